@@ -1,0 +1,21 @@
+// Missing-value normalisation and the level checks at grid point (1, 1).
+#pragma once
+
+#include <ostream>
+
+#include "common/run_config.h"
+#include "common/workarrays.h"
+
+namespace i2m {
+
+// The upstream decoder's missing flag, 9.999e20 as a 4-byte float.
+inline constexpr float kUpstreamFlag = 9.999e20f;
+// The system's own missing value in the 3D fields.
+inline constexpr float kMissing = -99999.0f;
+
+// Reduces the land-sea mask to 0 and 1, replaces upstream flags, checks every
+// level and patches missing humidity levels. Throws DataStop after writing
+// the message of a level that cannot be used.
+void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out);
+
+}  // namespace i2m

@@ -1,0 +1,31 @@
+// Byte order of 4-byte words. The input field file is big-endian, the model
+// work file little-endian; these helpers are correct on either kind of host.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace i2m {
+
+inline constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
+
+// Reverses the bytes of a 32-bit word.
+inline uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
+
+// Reads a big-endian 32-bit word from p.
+inline uint32_t load_be32(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return kHostIsLittleEndian ? swap32(v) : v;
+}
+
+// Converts n 4-byte words at p between big-endian and host order, in place.
+inline void be32_to_host(uint32_t* p, std::size_t n) {
+  if constexpr (kHostIsLittleEndian) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = swap32(p[i]);
+  }
+}
+
+}  // namespace i2m

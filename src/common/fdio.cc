@@ -1,0 +1,91 @@
+#include "common/fdio.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+
+namespace i2m {
+
+namespace {
+// Keeps each system call below the kernel's per-call transfer limit.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+// A NUL would silently cut the name the system opens.
+void refuse_nul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw IoError(path, "file name holds a NUL character");
+}
+}  // namespace
+
+UniqueFd open_for_reading(const std::string& path) {
+  refuse_nul(path);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
+  return UniqueFd(fd);
+}
+
+UniqueFd open_for_writing(const std::string& path) {
+  refuse_nul(path);
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError::from_errno(path, "cannot open for writing", errno);
+  return UniqueFd(fd);
+}
+
+std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path) {
+  auto* p = static_cast<unsigned char*>(buf);
+  std::size_t got = 0;
+  while (got < n) {
+    std::size_t want = n - got < kMaxChunk ? n - got : kMaxChunk;
+    ssize_t r = ::read(fd, p + got, want);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::from_errno(path, "read failed", errno);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void write_all(int fd, const void* buf, std::size_t n, const std::string& path) {
+  auto* p = static_cast<const unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t want = n - done < kMaxChunk ? n - done : kMaxChunk;
+    ssize_t w = ::write(fd, p + done, want);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::from_errno(path, "write failed", errno);
+    }
+    if (w == 0) throw IoError(path, "write failed: no progress");
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+void close_checked(UniqueFd& fd, const std::string& path) {
+  if (!fd.is_open()) return;
+  // The descriptor is gone after close() whatever it returns; never retry.
+  if (::close(fd.release()) != 0) throw IoError::from_errno(path, "close failed", errno);
+}
+
+}  // namespace i2m

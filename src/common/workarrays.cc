@@ -1,0 +1,94 @@
+#include "common/workarrays.h"
+
+#include <initializer_list>
+#include <string>
+#include <sys/mman.h>
+#include <utility>
+
+#include "common/failure.h"
+
+namespace i2m {
+
+namespace {
+
+constexpr uint64_t kMaxElements = uint64_t{1} << 62;
+constexpr std::size_t kAlign = 64;
+constexpr int32_t kSlots = 12;
+
+// Elements of an array with the given extents; 0 when any extent is below 1.
+uint64_t element_count(std::initializer_list<int32_t> extents) {
+  for (int32_t e : extents)
+    if (e < 1) return 0;
+  uint64_t n = 1;
+  for (int32_t e : extents) {
+    if (__builtin_mul_overflow(n, static_cast<uint64_t>(e), &n) || n >= kMaxElements)
+      throw OverflowError();
+  }
+  return n;
+}
+
+}  // namespace
+
+WorkArrays::WorkArrays(WorkArrays&& o) noexcept { *this = std::move(o); }
+
+WorkArrays& WorkArrays::operator=(WorkArrays&& o) noexcept {
+  if (this != &o) {
+    release();
+    ht = o.ht; tp = o.tp; uw = o.uw; vw = o.vw; rh = o.rh; q = o.q;
+    qnew2 = o.qnew2; slp = o.slp; dummy = o.dummy; pr = o.pr;
+    nxy = o.nxy; nlev = o.nlev; bytes = o.bytes; base_ = o.base_;
+    o.base_ = nullptr;
+    o.release();
+  }
+  return *this;
+}
+
+WorkArrays::~WorkArrays() { release(); }
+
+void WorkArrays::release() {
+  if (base_ != nullptr) munmap(base_, bytes);
+  base_ = nullptr;
+  ht = tp = uw = vw = rh = q = qnew2 = slp = dummy = pr = nullptr;
+  nxy = nlev = bytes = 0;
+}
+
+WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
+  // Sizes in the order the arrays are declared; each is checked on its own.
+  const uint64_t n3 = element_count({nx, ny, nz});
+  const uint64_t nslp = element_count({nx, ny, kSlots});
+  const uint64_t n2 = element_count({nx, ny});
+  const uint64_t npr = element_count({nz});
+  const uint64_t counts[] = {n3, n3, n3, n3, n3, n3, n3, nslp, n2, npr};
+
+  // Each array starts on its own cache line. The total may exceed 64 bits
+  // even though each array fits; no machine has that memory.
+  uint64_t offsets[10];
+  uint64_t total = 0;
+  for (int a = 0; a < 10; ++a) {
+    offsets[a] = total;
+    uint64_t size = counts[a] * 4;  // below 2^64 since counts[a] < 2^62
+    uint64_t padded;
+    if (__builtin_add_overflow(size, kAlign - 1, &padded) ||
+        __builtin_add_overflow(total, padded & ~uint64_t{kAlign - 1}, &total))
+      throw MemoryError("work arrays of more than 2^64 bytes");
+  }
+
+  WorkArrays w;
+  w.nxy = n2;
+  w.nlev = npr;
+  if (total > 0) {
+    if (total > SIZE_MAX) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+    void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+      throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+    w.base_ = p;
+    w.bytes = total;
+  }
+  auto* base = static_cast<unsigned char*>(w.base_);
+  float** arrays[] = {&w.ht, &w.tp, &w.uw, &w.vw, &w.rh, &w.q, &w.qnew2, &w.slp, &w.dummy, &w.pr};
+  for (int a = 0; a < 10; ++a)
+    *arrays[a] = base == nullptr ? nullptr : reinterpret_cast<float*>(base + offsets[a]);
+  return w;
+}
+
+}  // namespace i2m

@@ -1,0 +1,14 @@
+// The program entry: the one place where a run's end becomes a message and an
+// exit status.
+#pragma once
+
+#include <ostream>
+
+namespace i2m {
+
+// Builds the table, reads the two lines from `in_fd` and converts. Console
+// lines go to `out`, error reports to `err`. Returns the exit status: 0
+// complete, 1 memory, 2 input/output failure or bad input, 3 data stop.
+int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err);
+
+}  // namespace i2m

@@ -1,0 +1,19 @@
+// The input field file: big-endian framed records, rows north to south, read
+// into the work arrays.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "common/run_config.h"
+#include "common/workarrays.h"
+
+namespace i2m {
+
+// Opens the file named by `inpath` (a 255-character name field), reads every
+// record of the record table into the arrays, scales relative humidity to
+// percent and copies the soil layers the file does not carry.
+void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays& wa,
+                       std::ostream& out);
+
+}  // namespace i2m

@@ -1,0 +1,13 @@
+// Specific humidity for the model from relative humidity, temperature and
+// level pressure.
+#pragma once
+
+#include "common/run_config.h"
+#include "common/workarrays.h"
+
+namespace i2m {
+
+// Writes qnew2 at every grid point from tp, rh, pr and esat.
+void derive_specific_humidity(const RunConfig& cfg, WorkArrays& wa);
+
+}  // namespace i2m

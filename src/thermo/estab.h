@@ -1,0 +1,23 @@
+// The saturation vapour pressure table over liquid water, in hPa, for every
+// hundredth of a kelvin from 150.00 K to 450.00 K.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace i2m {
+
+inline constexpr int32_t kEsatFirst = 15000;  // 150.00 K
+inline constexpr int32_t kEsatLast = 45000;   // 450.00 K
+
+// Entry n - kEsatFirst holds the value for n hundredths of a kelvin.
+extern std::array<float, kEsatLast - kEsatFirst + 1> esat;
+
+// Fills esat. Called once, before anything reads it.
+void es_ini();
+
+// Table index for temperature t: 100·t in float, truncated, clamped to the
+// table (not-a-number gives the first entry).
+int32_t esat_index(float t);
+
+}  // namespace i2m
