@@ -1,0 +1,1 @@
+#include "checks/check_missing_data.h"

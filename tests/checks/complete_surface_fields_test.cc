@@ -1,0 +1,1 @@
+#include "checks/complete_surface_fields.h"

@@ -1,0 +1,1 @@
+#include "checks/rh_fix.h"

@@ -1,0 +1,1 @@
+#include "input/read_input_fields.h"

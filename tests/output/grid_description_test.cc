@@ -1,0 +1,1 @@
+#include "output/grid_description.h"

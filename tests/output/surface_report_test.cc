@@ -1,0 +1,1 @@
+#include "output/surface_report.h"

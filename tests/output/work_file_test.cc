@@ -1,0 +1,1 @@
+#include "output/work_file.h"

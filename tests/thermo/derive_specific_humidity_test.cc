@@ -1,0 +1,1 @@
+#include "thermo/derive_specific_humidity.h"
