@@ -1,0 +1,24 @@
+// The control file, through the whole first stage: any content either
+// configures a run or ends it through the program's own exceptions.
+#include <sstream>
+
+#include "common/failure.h"
+#include "driver/run_configuration.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  i2m::fuzz::enter_scratch_dir();
+  i2m::fuzz::put_file("InputModelInf.txt", data, size);
+  static const uint8_t date[] = "2024010112\n";
+  i2m::fuzz::put_file("adate.txt", date, sizeof date - 1);
+  i2m::RunConfig cfg;
+  i2m::WorkArrays wa;
+  std::ostringstream out;
+  try {
+    i2m::read_run_configuration(cfg, wa, out);
+  } catch (const i2m::IoError&) {
+  } catch (const i2m::OverflowError&) {
+  } catch (const i2m::MemoryError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+// Standard input: the two lines, read from a seekable file and from a pipe;
+// both ways must agree and take exactly the same bytes.
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "common/failure.h"
+#include "driver/stdin_lines.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Outcome {
+  bool ok = false;
+  i2m::InputLines lines;
+  off_t consumed = 0;
+};
+
+Outcome from_file(const uint8_t* data, size_t size) {
+  Outcome o;
+  int fd = i2m::fuzz::memory_file(data, size);
+  try {
+    o.lines = i2m::read_input_lines(fd);
+    o.ok = true;
+  } catch (const i2m::IoError&) {
+  }
+  o.consumed = lseek(fd, 0, SEEK_CUR);
+  close(fd);
+  return o;
+}
+
+Outcome from_pipe(const uint8_t* data, size_t size) {
+  Outcome o;
+  int p[2];
+  if (pipe(p) != 0 || write(p[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+  close(p[1]);
+  try {
+    o.lines = i2m::read_input_lines(p[0]);
+    o.ok = true;
+  } catch (const i2m::IoError&) {
+  }
+  char rest[65536];
+  ssize_t left = read(p[0], rest, sizeof rest);
+  o.consumed = static_cast<off_t>(size) - (left > 0 ? left : 0);
+  close(p[0]);
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Outcome f = from_file(data, size);
+  if (f.ok && (f.lines.inpath.size() != 255 || f.lines.secondline.size() != 255)) std::abort();
+  if (size < 60000) {  // a pipe holds 64 KiB without a reader
+    Outcome p = from_pipe(data, size);
+    if (p.ok != f.ok || p.consumed != f.consumed) std::abort();
+    if (p.ok && (p.lines.inpath != f.lines.inpath || p.lines.secondline != f.lines.secondline))
+      std::abort();
+  }
+  return 0;
+}
