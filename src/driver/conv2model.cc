@@ -3,6 +3,7 @@
 #include "checks/check_missing_data.h"
 #include "checks/complete_surface_fields.h"
 #include "driver/run_configuration.h"
+#include "driver/stage_timer.h"
 #include "input/read_input_fields.h"
 #include "output/grid_description.h"
 #include "output/surface_report.h"
@@ -14,17 +15,18 @@ namespace i2m {
 void conv2model(const std::string& inpath, const std::string& /*secondline*/, std::ostream& out) {
   RunConfig cfg;
   WorkArrays wa;
-  read_run_configuration(cfg, wa, out);
-  read_input_fields(inpath, cfg, wa, out);
-  check_missing_data(cfg, wa, out);
-  complete_surface_fields(cfg, wa, out);
-  derive_specific_humidity(cfg, wa);
-  WorkFile wf = open_work_file(inpath, cfg.nx, cfg.ny, out);
-  write_grid_description(wf.name, inpath, cfg, wa, out);
-  write_work_records(wf, cfg, wa, out);
-  report_surface_values(cfg, wa, out);
-  close_work_file(wf);
-  wa.release();
+  WorkFile wf;
+  I2M_STAGE("read_run_configuration", read_run_configuration(cfg, wa, out));
+  I2M_STAGE("read_input_fields", read_input_fields(inpath, cfg, wa, out));
+  I2M_STAGE("check_missing_data", check_missing_data(cfg, wa, out));
+  I2M_STAGE("complete_surface_fields", complete_surface_fields(cfg, wa, out));
+  I2M_STAGE("derive_specific_humidity", derive_specific_humidity(cfg, wa));
+  I2M_STAGE("open_work_file", wf = open_work_file(inpath, cfg.nx, cfg.ny, out));
+  I2M_STAGE("write_grid_description", write_grid_description(wf.name, inpath, cfg, wa, out));
+  I2M_STAGE("write_work_records", write_work_records(wf, cfg, wa, out));
+  I2M_STAGE("report_surface_values", report_surface_values(cfg, wa, out));
+  I2M_STAGE("close_work_file", close_work_file(wf));
+  I2M_STAGE("release", wa.release());
 }
 
 }  // namespace i2m

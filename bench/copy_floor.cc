@@ -1,0 +1,49 @@
+// The floor a conversion is measured against: read an input field file
+// record by record with read(2) and write a given number of bytes with
+// write(2), nothing else.
+//   copy_floor INPUT RECORD_BYTES OUTPUT OUTPUT_BYTES
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void die(const char* what) {
+  std::perror(what);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: copy_floor INPUT RECORD_BYTES OUTPUT OUTPUT_BYTES\n");
+    return 2;
+  }
+  const size_t record = std::stoull(argv[2]);
+  const unsigned long long out_bytes = std::stoull(argv[4]);
+  char* buf = static_cast<char*>(mmap(nullptr, record, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (buf == MAP_FAILED) die("mmap");
+  int in = open(argv[1], O_RDONLY);
+  if (in < 0) die(argv[1]);
+  for (;;) {
+    ssize_t r = read(in, buf, record);
+    if (r < 0) die("read");
+    if (r == 0) break;
+  }
+  close(in);
+  int out = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) die(argv[3]);
+  for (unsigned long long done = 0; done < out_bytes;) {
+    size_t n = out_bytes - done < record ? out_bytes - done : record;
+    ssize_t w = write(out, buf, n);
+    if (w <= 0) die("write");
+    done += static_cast<unsigned long long>(w);
+  }
+  if (close(out) != 0) die("close");
+  return 0;
+}
