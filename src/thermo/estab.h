@@ -17,7 +17,14 @@ extern std::array<float, kEsatLast - kEsatFirst + 1> esat;
 void es_ini();
 
 // Table index for temperature t: 100·t in float, truncated, clamped to the
-// table (not-a-number gives the first entry).
-int32_t esat_index(float t);
+// table (not-a-number gives the first entry). Inline so that loops over whole
+// fields vectorise; clamping in float first keeps the conversion defined for
+// every input and gives the same index as truncating and then clamping.
+inline int32_t esat_index(float t) {
+  float p = 100.0f * t;
+  p = p >= 15000.0f ? p : 15000.0f;  // a NaN fails the comparison
+  p = p <= 45000.0f ? p : 45000.0f;
+  return static_cast<int32_t>(p);
+}
 
 }  // namespace i2m
