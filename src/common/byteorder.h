@@ -21,11 +21,4 @@ inline uint32_t load_be32(const unsigned char* p) {
   return kHostIsLittleEndian ? swap32(v) : v;
 }
 
-// Converts n 4-byte words at p between big-endian and host order, in place.
-inline void be32_to_host(uint32_t* p, std::size_t n) {
-  if constexpr (kHostIsLittleEndian) {
-    for (std::size_t i = 0; i < n; ++i) p[i] = swap32(p[i]);
-  }
-}
-
 }  // namespace i2m

@@ -1,7 +1,71 @@
 #include "input/read_input_fields.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "checks/check_missing_data.h"
+#include "common/failure.h"
+#include "common/fdio.h"
+#include "common/listout.h"
+#include "common/namefield.h"
+#include "input/record_reader.h"
+
 namespace i2m {
 
-void read_input_fields(std::string_view, const RunConfig&, WorkArrays&, std::ostream&) {}
+namespace {
+
+// Levels below the top five carry specific humidity in the file.
+int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
+
+// Topography, mask, surface pressure, five 3D fields, sea-level pressure,
+// the specific humidity levels, five unused records and four soil records.
+int64_t record_count(int32_t nz) { return 3 + 5 * int64_t{nz} + 1 + q_levels(nz) + 5 + 4; }
+
+}  // namespace
+
+void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+  const std::string name(field_name(inpath));
+  out << ListLine().text("OPEN FILE ").text(name).str();
+  if (name.empty())
+    throw IoError("input field file", "empty name (the first line of standard input begins with a blank "
+                                      "or holds no blank in its first 255 characters)");
+  UniqueFd fd = open_for_reading(name);
+
+  const int32_t nz = std::max(cfg.nz, 0);
+  RecordReader rec(fd.get(), name, cfg.nx, cfg.ny, record_count(nz));
+  const auto each_level = [&](float* field, int32_t levels) {
+    for (int32_t k = 1; k <= levels; ++k) rec.read(wa.level(field, k));
+  };
+
+  rec.read(wa.level(wa.slp, kTopo));
+  rec.read(wa.level(wa.slp, kLsm));
+  rec.read(wa.level(wa.slp, kPsfc));
+  each_level(wa.uw, nz);
+  each_level(wa.vw, nz);
+  each_level(wa.ht, nz);
+  rec.read(wa.level(wa.slp, kMslp));
+  each_level(wa.tp, nz);
+  for (int32_t k = 1; k <= nz; ++k) {
+    float* level = wa.level(wa.rh, k);
+    rec.read(level);
+    // Fraction to percent while the level is still in cache.
+    for (float* v = level; v != level + wa.nxy; ++v)
+      if (*v != kUpstreamFlag) *v = *v * 100.0f;
+  }
+  each_level(wa.q, q_levels(nz));
+  // The file carries no specific humidity for the top five levels; the level
+  // checks must see a present value there.
+  for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q, k), wa.nxy, 0.0f);
+  for (int r = 0; r < 5; ++r) rec.read(wa.dummy);
+  for (Slot s : {kSoilt1, kSoilt4, kSoilm1, kSoilm4}) rec.read(wa.level(wa.slp, s));
+  close_checked(fd, name);
+
+  // Layers 2 and 3 are not in the file: each takes its neighbour.
+  const std::pair<Slot, Slot> copies[] = {
+      {kSoilt2, kSoilt1}, {kSoilm2, kSoilm1}, {kSoilt3, kSoilt4}, {kSoilm3, kSoilm4}};
+  for (auto [to, from] : copies) std::copy_n(wa.level(wa.slp, from), wa.nxy, wa.level(wa.slp, to));
+}
 
 }  // namespace i2m

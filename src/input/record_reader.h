@@ -1,0 +1,44 @@
+// Framed big-endian records of the input field file: a 4-byte length L, L
+// bytes of payload, L again. Each record holds one horizontal field of
+// nx × ny floats, rows north to south.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace i2m {
+
+class RecordReader {
+ public:
+  // Reads `records` records from `fd`; `path` names the file in messages.
+  // Throws IoError when 4·nx·ny does not fit a 32-bit signed record length.
+  // A dimension below 1 gives fields of no values.
+  RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records);
+
+  // Reads the next record into `field` (nx·ny floats) in work-array layout:
+  // the first payload row becomes row j = ny, values in host byte order.
+  // Extra payload values are skipped. Throws IoError naming the record when
+  // the file ends early or the record is malformed.
+  void read(float* field);
+
+ private:
+  void skip(uint64_t n);
+  std::string end_before(int64_t record) const;
+  // Throws IoError naming `record`; adds the byte-order hint when the fault
+  // is in the current record and its length word looked reversed.
+  [[noreturn]] void fail(int64_t record, const std::string& fault) const;
+
+  int fd_;
+  std::string path_;
+  uint64_t nx_ = 0, ny_ = 0;
+  int64_t expected_ = 0;  // payload bytes of one field, 4·nx·ny
+  int64_t records_;
+  int64_t record_ = 0;    // number of the record being read, from 1
+  int64_t length_ = 0;    // its leading length
+  bool have_length_ = false;
+  bool reversed_ = false;  // its length word reads as expected_ byte-reversed
+  bool regular_ = false;   // the file can be skipped through with lseek
+  int64_t size_ = 0;       // of a regular file
+};
+
+}  // namespace i2m
