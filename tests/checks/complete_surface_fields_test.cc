@@ -199,19 +199,19 @@ TEST(CompleteSurfaceFields, RowFillMatchesFifteenSweepsOnRandomRows) {
   const float values[] = {1.0f, 2.0f, -3.0f, kMissing, std::nanf("")};
   std::vector<float> field(nx * ny);
   for (std::size_t j = 0; j < ny; ++j) {
-    // Rows differ in how sparse they are, so that leading runs of every
-    // length up to the whole row occur.
-    const int empty_percent = static_cast<int>(j * 100 / (ny - 1));
+    // Row j starts with at least j % (nx + 1) empty cells, so that leading
+    // runs of every length up to the whole row occur; the rest is mostly empty.
     for (std::size_t i = 0; i < nx; ++i) {
       const int r = pick(gen);
-      field[j * nx + i] = r < empty_percent ? (r % 2 == 0 ? 0.0f : -0.0f) : values[r % 5];
+      const bool empty = i < j % (nx + 1) || r < 60;
+      field[j * nx + i] = empty ? (r % 2 == 0 ? 0.0f : -0.0f) : values[r % 5];
     }
   }
   Stack st(nx, ny);
-  st.set(kSoilt4, field);
+  st.set(kSoilt1, field);
   st.run();
   reference_fill(field, nx, ny);
-  EXPECT_EQ(st.slot_bits(kSoilt4), bits(field));
+  EXPECT_EQ(st.slot_bits(kSoilt1), bits(field));
 }
 
 }  // namespace
