@@ -1,7 +1,62 @@
 #include "checks/check_missing_data.h"
 
+#include <cstddef>
+#include <initializer_list>
+
+#include "checks/rh_fix.h"
+#include "common/failure.h"
+#include "common/listout.h"
+
 namespace i2m {
 
-void check_missing_data(const RunConfig&, WorkArrays&, std::ostream&) {}
+namespace {
+
+// The array passes are written as selects rather than branches so that they
+// vectorise: they run over every point of every field.
+
+void reduce_mask(float* v, std::size_t n) {
+  constexpr float kThreshold = 0.1f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = v[i];
+    v[i] = x < kThreshold ? 0.0f : (x >= kThreshold ? 1.0f : x);  // NaN stays
+  }
+}
+
+void replace_flag(float* v, std::size_t n, float replacement) {
+  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
+}
+
+[[noreturn]] void level_missing(std::ostream& out, const char* what, float pressure) {
+  out << ListLine().text(what).real(pressure).str();
+  throw DataStop();
+}
+
+}  // namespace
+
+void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+  reduce_mask(wa.level(wa.slp, kLsm), wa.nxy);
+  const std::size_t n3 = wa.nxy * wa.nlev;
+  for (float* f : {wa.ht, wa.uw, wa.vw, wa.tp, wa.rh, wa.q}) replace_flag(f, n3, kMissing);
+  replace_flag(wa.slp, wa.nxy * RunConfig::nsfcfld, 0.0f);
+
+  out << ListLine().text("Check for any missing data").str();
+  for (std::size_t k = 1; k <= wa.nlev; ++k) {
+    const std::size_t at = (k - 1) * wa.nxy;  // point (1, 1) of level k
+    const float p = wa.pr[k - 1];
+    if (wa.ht[at] == kMissing) level_missing(out, "Height data missing at level: ", p);
+    if (wa.tp[at] == kMissing) level_missing(out, "Temperature data missing at level: ", p);
+    if (wa.rh[at] == kMissing) {
+      // The patch leaves no humidity level flagged, so it runs at most once;
+      // the remaining tests of this level are skipped.
+      out << ListLine().text("RH data missing at level: ").real(p).str();
+      out << ListLine().text("Calling RH patch.").str();
+      rh_fix(cfg.nx, cfg.ny, cfg.nz, wa.rh, wa.pr, out);
+      continue;
+    }
+    if (wa.uw[at] == kMissing) level_missing(out, "U-wind data missing at level: ", p);
+    if (wa.vw[at] == kMissing) level_missing(out, "V-wind data missing at level: ", p);
+    if (wa.q[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", p);
+  }
+}
 
 }  // namespace i2m
