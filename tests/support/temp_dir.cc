@@ -44,6 +44,9 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string& path) {
+  std::error_code ec;  // a name too long for the system does not exist
+  return std::filesystem::exists(path, ec);
+}
 
 }  // namespace i2m::testing
