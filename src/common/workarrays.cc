@@ -81,6 +81,9 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
     void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
       throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+    // Every page is written once; huge pages make that a few hundred faults
+    // instead of hundreds of thousands. Only advice: without it all still works.
+    madvise(p, total, MADV_HUGEPAGE);
     w.base_ = p;
     w.bytes = total;
   }
