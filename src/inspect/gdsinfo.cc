@@ -1,14 +1,13 @@
 #include "inspect/gdsinfo.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <sys/stat.h>
 #include <system_error>
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "inspect/regular_file.h"
 
 namespace i2m::inspect {
 
@@ -193,14 +192,11 @@ GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
 }
 
 GridInfo read_gdsinfo(const std::string& path) {
-  UniqueFd fd = open_for_reading(path);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot stat", errno);
-  if (st.st_size > static_cast<off_t>(kMaxBytes))
-    throw IoError(path, "too large to be a grid description file");
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  text.resize(read_up_to(fd.get(), text.data(), text.size(), path));
-  close_checked(fd, path);
+  RegularFile f = open_regular_file(path);
+  if (f.size > static_cast<int64_t>(kMaxBytes)) throw IoError(path, "too large to be a grid description file");
+  std::string text(static_cast<std::size_t>(f.size), '\0');
+  text.resize(read_up_to(f.fd.get(), text.data(), text.size(), path));
+  close_checked(f.fd, path);
   return parse_gdsinfo(text, path);
 }
 

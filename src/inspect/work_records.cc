@@ -2,11 +2,12 @@
 
 #include <bit>
 #include <cerrno>
-#include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include "common/byteorder.h"
 #include "common/failure.h"
+#include "inspect/regular_file.h"
 
 namespace i2m::inspect {
 
@@ -42,13 +43,11 @@ void to_host(float* p, std::size_t n) {
 }  // namespace
 
 WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path) {
-  WorkRecords w{path, open_for_reading(path), int64_t{g.nx()} * g.ny()};
-  struct stat st {};
-  if (::fstat(w.fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot stat", errno);
-  if (!S_ISREG(st.st_mode)) throw IoError(path, "not a regular file");
+  RegularFile f = open_regular_file(path);
+  WorkRecords w{path, std::move(f.fd), int64_t{g.nx()} * g.ny()};
   const int64_t length = 4 * w.values;
   const int64_t want = record_count(g) * length;
-  const int64_t size = st.st_size;
+  const int64_t size = f.size;
   if (size != want) {
     std::string fault = std::to_string(size) + " bytes, but " + gds_path + " describes " +
                         std::to_string(record_count(g)) + " records of " + std::to_string(length) +

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "fixture.h"
@@ -161,6 +162,42 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheStepsIsAWarningOnly) {
   EXPECT_EQ(r.err,
             "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12500 is not kgds(4) + (ny - 1) * kgds(10)"
             " = 12000\n");
+}
+
+TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
+  ScopedTempDir dir;
+  write_fixture(synthetic_fixture(), "fx.MULwrk");
+  ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
+  ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
+  // A FIFO would block the open until a writer came.
+  RunResult r = run_binary(kBinary, {"fx.MULwrk", "pipe.gdsinfo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "inspect_work_file: pipe.gdsinfo: not a regular file\n");
+  r = run_binary(kBinary, {"dir.MULwrk", "fx.MULwrk.gdsinfo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "inspect_work_file: dir.MULwrk: not a regular file\n");
+}
+
+TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
+  ScopedTempDir dir;
+  Fixture f = synthetic_fixture();
+  f.nz = 0;
+  f.pr.clear();
+  f.records.erase(f.records.begin(), f.records.begin() + 15 * 12);  // keep the 12 slots
+  write_fixture(f, "flat.MULwrk");
+  RunResult r = run_binary(kBinary, {"flat.MULwrk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("levels     none\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    1  Land-sea mask                slot 1  -                0            1          0.5"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n   12  Soil Moisture layer 4       slot 12  0-1              0            0            0"),
+            std::string::npos)
+      << r.out;
+  r = run_binary(kBinary, {"-p", "1,1", "flat.MULwrk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("   1  Land-sea mask              -                1\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
