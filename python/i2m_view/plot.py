@@ -15,7 +15,7 @@ import numpy as np  # noqa: E402
 from matplotlib.colors import BoundaryNorm, ListedColormap  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
-from matplotlib.ticker import FuncFormatter, NullFormatter  # noqa: E402
+from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
 from .gdsinfo import FIELDS_3D, SLOTS  # noqa: E402
 
@@ -91,6 +91,8 @@ def _geo_axes(ax, ds):
     else:
         ax.set_xlabel("grid column i")
         ax.set_ylabel("grid row j")
+        ax.xaxis.set_major_locator(MaxNLocator(integer=True))
+        ax.yaxis.set_major_locator(MaxNLocator(integer=True))
         ax.set_aspect("equal")
     return ds[xdim].values, ds[ydim].values
 
