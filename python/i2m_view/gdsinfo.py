@@ -1,0 +1,217 @@
+"""The grid description file beside a model work file: levels, kgds, labels.
+
+Every line is checked against the layout the converter writes; blanks and
+line ends may differ.
+"""
+
+from dataclasses import dataclass, field
+import math
+import os
+import re
+
+FIXED_LINES = 38
+MAX_BYTES = 16 * 1024 * 1024
+
+#: (variable name, label name, label unit) of the 3D fields, in record order.
+FIELDS_3D = (
+    ("uw", "Zonal wind", "m/s"),
+    ("vw", "Meridional wind", "m/s"),
+    ("ht", "Geopotential height", "m"),
+    ("qnew2", "Specific humidity", "kg/kg"),
+    ("tp", "Temperature", "K"),
+)
+
+#: The same for the surface slots 1 to 12.
+SLOTS = (
+    ("lsm", "Land-sea mask", ""),
+    ("mslp", "M S L Pressure", "hPa"),
+    ("psfc", "Surface Pressure", "hPa"),
+    ("topo", "Topography", "m"),
+    ("soilt1", "Soil Temperature layer 1", "K"),
+    ("soilm1", "Soil Moisture layer 1", "0-1"),
+    ("soilt2", "Soil Temperature layer 2", "K"),
+    ("soilm2", "Soil Moisture layer 2", "0-1"),
+    ("soilt3", "Soil Temperature layer 3", "K"),
+    ("soilm3", "Soil Moisture layer 3", "0-1"),
+    ("soilt4", "Soil Temperature layer 4", "K"),
+    ("soilm4", "Soil Moisture layer 4", "0-1"),
+)
+
+MAX_RECORD_BYTES = 2**31 - 1
+
+
+class GdsinfoError(ValueError):
+    """The file is not a grid description file; the message names the line."""
+
+
+@dataclass
+class Label:
+    name: str  # as written, without its padding
+    unit: str  # inside the parentheses, trimmed; "" for "( )"
+
+
+@dataclass
+class GridInfo:
+    pa: list  # level pressures in Pa, level 1 (bottom) first
+    kgds: dict  # element number -> value: 1 to 11 and 20
+    fields: list = field(default_factory=list)  # Labels of the 3D fields
+    slots: list = field(default_factory=list)  # Labels of the 12 slots
+
+    @property
+    def nx(self):
+        return self.kgds[2]
+
+    @property
+    def ny(self):
+        return self.kgds[3]
+
+    @property
+    def nz(self):
+        return len(self.pa)
+
+    @property
+    def is_latlon(self):
+        return self.kgds[1] == 0
+
+    def latitudes(self):
+        """Degrees north of rows 1 to ny: south to north."""
+        step = abs(self.kgds[10])
+        return [(self.kgds[4] + j * step) / 1000.0 for j in range(self.ny)]
+
+    def longitudes(self):
+        """Degrees east of columns 1 to nx: west to east, not wrapped."""
+        step = abs(self.kgds[9])
+        return [(self.kgds[5] + i * step) / 1000.0 for i in range(self.nx)]
+
+    def nearest_point(self, lat, lon):
+        """(i, j) from 1 nearest to lat, lon in degrees; None when the place is
+        more than half a step outside the grid. Longitudes count modulo 360."""
+        j = _nearest_index(lat * 1000.0 - self.kgds[4], abs(self.kgds[10]), self.ny)
+        half = abs(self.kgds[9]) / 2.0
+        east = math.fmod(lon * 1000.0 - self.kgds[5] + half, 360000.0)
+        if east < 0:
+            east += 360000.0
+        i = _nearest_index(east - half, abs(self.kgds[9]), self.nx)
+        if i is None or j is None:
+            return None
+        return i, j
+
+
+def _nearest_index(offset, step, n):
+    if step == 0:
+        return 1 if offset == 0 else None
+    f = offset / step
+    if not (-0.5 <= f < n - 0.5):
+        return None
+    return int(math.floor(f + 0.5)) + 1
+
+
+def _collapse(s):
+    return " ".join(s.split())
+
+
+class _Lines:
+    def __init__(self, text, path):
+        self.path = path
+        lines = text.split("\n")
+        while lines and not lines[-1].strip():
+            lines.pop()
+        self.lines = lines
+
+    def at(self, n):
+        return self.lines[n - 1].strip()
+
+    def fail(self, n, expected):
+        raise GdsinfoError(f'{self.path}: line {n}: expected {expected}, found "{self.at(n)}"')
+
+    def expect_text(self, n, text):
+        if _collapse(self.at(n)) != text:
+            self.fail(n, f'"{text}"')
+
+    def expect_empty(self, n):
+        if self.at(n):
+            self.fail(n, "an empty line")
+
+    def integer_with(self, n, label, what):
+        m = re.fullmatch(r"(-?[0-9]+)\s+(.*)", self.at(n))
+        if not m or _collapse(m.group(2)) != label or not -2**31 <= int(m.group(1)) < 2**31:
+            self.fail(n, f'{what} followed by "{label}"')
+        return int(m.group(1))
+
+    def pressure(self, n):
+        s = self.at(n)
+        try:
+            v = float(s)
+        except ValueError:
+            v = math.nan
+        if not re.fullmatch(r"[-+]?[0-9.]+([eE][-+]?[0-9]+)?", s) or not math.isfinite(v) or v <= 0:
+            self.fail(n, "a positive pressure in Pa")
+        return v
+
+    def label(self, n, name, unit):
+        s = self.at(n)
+        m = re.fullmatch(r"(.*)\((.*)\)", s)
+        if not m or _collapse(m.group(1)) != name or m.group(2).strip() != unit:
+            self.fail(n, f'the label "{name} ({unit or " "})"')
+        return Label(m.group(1).strip(), m.group(2).strip())
+
+
+def parse_gdsinfo(text, path="<text>"):
+    """GridInfo from the text of a grid description file; GdsinfoError if it
+    does not have the layout."""
+    lines = _Lines(text.replace("\r", ""), path)
+    if not lines.lines:
+        raise GdsinfoError(f"{path}: empty file")
+    nz = lines.integer_with(1, "=> Number of Levels", "the number of levels")
+    if nz < 0:
+        lines.fail(1, "a number of levels of at least 0")
+    want = nz + FIXED_LINES
+    if len(lines.lines) != want:
+        raise GdsinfoError(f"{path}: {len(lines.lines)} lines, but {nz} levels need {want}")
+    lines.expect_text(2, "Pressure in Pa")
+    # The file lists the top level first.
+    pa = [lines.pressure(n) for n in range(3, nz + 3)][::-1]
+    kgds = {}
+    n = nz + 3
+    for e in range(1, 13):
+        # The twelfth line carries element 20 under the label of element 12.
+        kgds[20 if e == 12 else e] = lines.integer_with(n, f"kgds({e})", "an integer")
+        n += 1
+    lines.expect_empty(n)
+    lines.expect_text(n + 1, "Fields names and writing order")
+    lines.expect_empty(n + 2)
+    lines.expect_text(n + 3, "3D")
+    lines.expect_text(n + 4, "first written record: botton of the atmosphere")
+    n += 5
+    fields = [lines.label(n + f, name, unit) for f, (_, name, unit) in enumerate(FIELDS_3D)]
+    n += len(FIELDS_3D)
+    lines.expect_empty(n)
+    lines.expect_text(n + 1, "2D")
+    n += 2
+    slots = [lines.label(n + s, name, unit) for s, (_, name, unit) in enumerate(SLOTS)]
+    g = GridInfo(pa=pa, kgds=kgds, fields=fields, slots=slots)
+    if g.nx < 1 or g.ny < 1:
+        raise GdsinfoError(f"{path}: a grid of {g.nx} x {g.ny} points (kgds(2) x kgds(3)) holds no point")
+    if 4 * g.nx * g.ny > MAX_RECORD_BYTES:
+        raise GdsinfoError(f"{path}: a grid of {g.nx} x {g.ny} points makes records longer than 2^31 - 1 bytes")
+    return g
+
+
+def require_regular_file(path):
+    """OSError unless path names a regular file: opening a FIFO would wait
+    for a writer."""
+    if not os.path.isfile(path):
+        if not os.path.exists(path):
+            raise FileNotFoundError(2, "No such file or directory", path)
+        raise OSError(f"{path}: not a regular file")
+
+
+def read_gdsinfo(path):
+    """GridInfo of the file at path."""
+    path = os.fspath(path)
+    require_regular_file(path)
+    if os.path.getsize(path) > MAX_BYTES:
+        raise GdsinfoError(f"{path}: too large to be a grid description file")
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    return parse_gdsinfo(text, path)

@@ -1,0 +1,129 @@
+import os
+
+import numpy as np
+import pytest
+import xarray as xr
+
+import fixture
+from i2m_view import GdsinfoError, WorkFileError, open_work_file
+
+NZ = fixture.NZ
+
+
+def expected(records, first, count=None):
+    """Records as the dataset shows them: -99999.0 as NaN."""
+    r = records[first - 1:first - 1 + (count or 1)].astype(np.float64)
+    r[r == -99999.0] = np.nan
+    return r if count else r[0]
+
+
+def test_dimensions_and_coordinates(work_file):
+    ds = open_work_file(work_file)
+    assert dict(ds.sizes) == {"level": 3, "lat": 3, "lon": 4}
+    for v in ("uw", "vw", "ht", "qnew2", "tp"):
+        assert ds[v].dims == ("level", "lat", "lon")
+    for v in ("lsm", "mslp", "psfc", "topo", "soilt1", "soilm1", "soilt4", "soilm4"):
+        assert ds[v].dims == ("lat", "lon")
+    assert len(ds.data_vars) == 17
+    assert ds["level"].values.tolist() == [1000.0, 850.0, 500.0]
+    assert ds["level"].attrs["units"] == "hPa"
+    assert ds["lat"].values.tolist() == [10.0, 11.0, 12.0]  # south to north
+    assert ds["lon"].values.tolist() == [-20.0, -19.0, -18.0, -17.0]
+    assert ds["lat"].attrs["units"] == "degrees_north"
+    assert ds.attrs["kgds"].tolist()[:11] == fixture.KGDS[:11]
+
+
+def test_values_with_missing_as_nan(work_file):
+    ds = open_work_file(work_file)
+    r = fixture.records()
+    for f, v in enumerate(("uw", "vw", "ht", "qnew2", "tp")):
+        np.testing.assert_array_equal(ds[v].values, expected(r, f * NZ + 1, NZ))
+    for s, v in enumerate(("lsm", "mslp", "psfc", "topo", "soilt1", "soilm1", "soilt2", "soilm2", "soilt3",
+                           "soilm3", "soilt4", "soilm4"), start=1):
+        np.testing.assert_array_equal(ds[v].values, expected(r, 5 * NZ + s))
+    # The points the fixture marks, by coordinate.
+    assert ds["uw"].sel(level=1000, lat=10, lon=-20) == 11.0
+    assert np.isnan(ds["uw"].sel(level=850, lat=11, lon=-18))
+    assert ds["vw"].sel(level=500).isnull().all()
+    assert np.isnan(ds["tp"].sel(level=500, lat=12, lon=-20))
+    assert np.isnan(ds["soilt3"].sel(lat=10, lon=-20))
+    # 0.0 in the surface slots is a value, not a gap.
+    assert (ds["soilm4"] == 0.0).all()
+    assert ds["soilm1"].sel(lat=10, lon=-18) == 0.0
+    assert ds["tp"].dtype == np.float32
+
+
+def test_units_and_names(work_file):
+    ds = open_work_file(work_file)
+    units = {"uw": "m/s", "vw": "m/s", "ht": "m", "qnew2": "kg/kg", "tp": "K", "lsm": "1", "mslp": "hPa",
+             "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "0-1"}
+    for v, u in units.items():
+        assert ds[v].attrs["units"] == u, v
+    assert ds["soilt2"].attrs["long_name"] == "Soil Temperature  layer 2"
+    assert ds["tp"].attrs["standard_name"] == "air_temperature"
+    assert ds["tp"].attrs["first_record"] == 4 * NZ + 1
+    assert ds["uw"].encoding["_FillValue"] == -99999.0
+
+
+def test_records_are_read_from_the_file_when_used(work_file):
+    ds = open_work_file(work_file)
+    # tp, 850 hPa, point (2, 1), rewritten after the dataset was opened.
+    offset = ((4 * NZ + 1) * 12 + 0 * 4 + 1) * 4
+    with open(work_file, "r+b") as f:
+        f.seek(offset)
+        f.write(np.array([123.5], dtype="<f4").tobytes())
+    assert ds["tp"].sel(level=850, lat=10, lon=-19) == 123.5
+
+
+def test_netcdf_round_trip(work_file, tmp_path):
+    ds = open_work_file(work_file)
+    nc = tmp_path / "fx.nc"
+    ds.to_netcdf(nc)
+    with xr.open_dataset(nc) as back:
+        xr.testing.assert_identical(back, ds)
+        assert back["tp"].encoding["_FillValue"] == -99999.0
+        assert back["qnew2"].attrs["units"] == "kg/kg"
+
+
+def test_explicit_grid_description_file(work_file, tmp_path):
+    other = tmp_path / "grid.txt"
+    other.write_text((tmp_path / "fx.MULwrk.gdsinfo").read_text())
+    (tmp_path / "fx.MULwrk.gdsinfo").unlink()
+    ds = open_work_file(work_file, other)
+    assert ds.attrs["grid_description_file"] == str(other)
+    with pytest.raises(FileNotFoundError):
+        open_work_file(work_file)
+
+
+def test_work_file_of_the_wrong_size(work_file):
+    with open(work_file, "r+b") as f:
+        f.truncate(26 * 48)
+    with pytest.raises(WorkFileError) as e:
+        open_work_file(work_file)
+    assert str(e.value).endswith("1248 bytes, but " + str(work_file) + ".gdsinfo describes 27 records of 48 bytes,"
+                                 " 1296 bytes; the file holds 26 records")
+
+
+def test_grid_description_that_does_not_parse(work_file, tmp_path):
+    g = tmp_path / "fx.MULwrk.gdsinfo"
+    g.write_text(g.read_text().replace("Topography", "Orography"))
+    with pytest.raises(GdsinfoError, match="line 33: expected the label \"Topography \\(m\\)\""):
+        open_work_file(work_file)
+
+
+def test_grid_of_another_type_has_index_coordinates(work_file, tmp_path):
+    g = tmp_path / "fx.MULwrk.gdsinfo"
+    g.write_text(g.read_text().replace("          0 kgds(1)", "          3 kgds(1)"))
+    ds = open_work_file(work_file)
+    assert ds["tp"].dims == ("level", "y", "x")
+    assert ds["x"].values.tolist() == [1, 2, 3, 4]
+    assert ds["tp"].sel(level=1000, y=1, x=1) == 290.0 + 0.5 - 1.0
+
+
+def test_only_regular_files_are_read(work_file, tmp_path):
+    os.mkfifo(tmp_path / "pipe.gdsinfo")
+    with pytest.raises(OSError, match="pipe.gdsinfo: not a regular file"):
+        open_work_file(work_file, tmp_path / "pipe.gdsinfo")
+    (tmp_path / "dir.MULwrk").mkdir()
+    with pytest.raises(OSError, match="dir.MULwrk: not a regular file"):
+        open_work_file(tmp_path / "dir.MULwrk", str(work_file) + ".gdsinfo")

@@ -1,0 +1,34 @@
+// The command line of inspect_work_file.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inspect/grid_point.h"
+
+namespace i2m::inspect {
+
+// A command line or a request that cannot be carried out. Exit status 1.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool help = false;
+  bool check_only = false;
+  std::optional<GridPoint> point;                    // --point I,J
+  std::optional<std::pair<double, double>> latlon;  // --latlon LAT,LON, degrees
+  std::string work_path;
+  std::string gds_path;  // WORK_FILE.gdsinfo unless given
+};
+
+// `args` without the program name. Throws UsageError.
+Options parse_options(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace i2m::inspect

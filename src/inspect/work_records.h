@@ -1,0 +1,35 @@
+// The model work file opened for inspection: its size checked against the
+// grid description, then whole records or single values read by position.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/fdio.h"
+#include "inspect/gdsinfo.h"
+
+namespace i2m::inspect {
+
+// Record numbers, from 1: level k of 3D field f (0 = uw … 4 = tp), slot s.
+inline int64_t record_of_level(const GridInfo& g, int f, int32_t k) { return int64_t{f} * g.nz() + k; }
+inline int64_t record_of_slot(const GridInfo& g, int s) { return int64_t{kFields3d} * g.nz() + s; }
+inline int64_t record_count(const GridInfo& g) { return record_of_slot(g, kSlots); }
+
+struct WorkRecords {
+  std::string path;
+  UniqueFd fd;
+  int64_t values = 0;  // per record: nx·ny
+};
+
+// Opens `path` and checks that it holds exactly the records that `g`, read
+// from `gds_path`, describes. Throws IoError on any mismatch.
+WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path);
+
+// Record r into `out` (resized to hold it), in host byte order.
+void read_record(const WorkRecords& w, int64_t r, std::vector<float>& out);
+
+// The value at offset `index` (0 to nx·ny − 1) of record r.
+float read_value(const WorkRecords& w, int64_t r, int64_t index);
+
+}  // namespace i2m::inspect

@@ -1,0 +1,112 @@
+#include "fixture.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/listout.h"
+#include "support/temp_dir.h"
+
+namespace i2m::inspect::testing {
+
+namespace {
+
+constexpr const char* kLabels3d[] = {
+    "Zonal wind                (m/s)",   "Meridional wind           (m/s)",
+    "Geopotential height       (m)",     "Specific humidity         (kg/kg)",
+    "Temperature               (K)",
+};
+constexpr const char* kLabels2d[] = {
+    "Land-sea mask             ( )",     "M S L Pressure            (hPa)",
+    "Surface Pressure          (hPa)",   "Topography                (m)",
+    "Soil Temperature  layer 1 (K)",     "Soil Moisture layer 1     (0-1)",
+    "Soil Temperature  layer 2 (K)",     "Soil Moisture layer 2     (0-1)",
+    "Soil Temperature  layer 3 (K)",     "Soil Moisture layer 3     (0-1)",
+    "Soil Temperature  layer 4 (K)",     "Soil Moisture layer 4     (0-1)",
+};
+
+}  // namespace
+
+Fixture synthetic_fixture() {
+  Fixture f;
+  f.nx = 4, f.ny = 3, f.nz = 3;
+  f.pr = {1000.0f, 850.0f, 500.0f};
+  f.kgds = {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 255};
+  f.records.assign(static_cast<std::size_t>((5 * f.nz + 12) * f.nx * f.ny), 0.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float base_ht[] = {100.0f, 1500.0f, 5600.0f};
+  const float base_tp[] = {290.0f, 280.0f, 255.0f};
+  for (int32_t j = 1; j <= f.ny; ++j) {
+    for (int32_t i = 1; i <= f.nx; ++i) {
+      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
+      for (int32_t k = 1; k <= f.nz; ++k) {
+        const float fk = static_cast<float>(k);
+        f.at(k, i, j) = 10.0f * fk + fi + 0.25f * (fj - 1.0f);                  // uw
+        f.at(f.nz + k, i, j) = -2.0f * fk + 0.5f * fi - 0.25f * fj;             // vw
+        f.at(2 * f.nz + k, i, j) = base_ht[k - 1] + 10.0f * fi + fj;            // ht
+        f.at(3 * f.nz + k, i, j) = 0.001f * (4.0f - fk) + 0.0001f * fi;         // qnew2
+        f.at(4 * f.nz + k, i, j) = base_tp[k - 1] + 0.5f * fi - fj;             // tp
+      }
+      const int64_t s0 = 5 * f.nz;
+      const bool land = i <= 2;
+      f.at(s0 + 1, i, j) = land ? 1.0f : 0.0f;
+      f.at(s0 + 2, i, j) = 1010.0f + fi - fj;
+      f.at(s0 + 3, i, j) = 1000.0f - 10.0f * fj;
+      f.at(s0 + 4, i, j) = land ? 100.0f * fj : 0.0f;
+      for (int layer = 1; layer <= 4; ++layer) {
+        f.at(s0 + 3 + 2 * layer, i, j) = 280.0f + static_cast<float>(layer) + 0.5f * fi;
+        f.at(s0 + 4 + 2 * layer, i, j) = 0.2f + 0.05f * static_cast<float>(layer);
+      }
+    }
+  }
+  // The markers, each where one test looks for it.
+  f.at(2, 3, 2) = -99999.0f;                                              // uw, 850 hPa
+  for (int32_t j = 1; j <= f.ny; ++j)
+    for (int32_t i = 1; i <= f.nx; ++i) f.at(2 * f.nz, i, j) = -99999.0f;  // vw, 500 hPa: all of it
+  f.at(3 * f.nz + 1, 4, 1) = nan;                                        // qnew2, 1000 hPa
+  f.at(3 * f.nz + 1, 4, 2) = -99999.0f;
+  f.at(5 * f.nz, 1, 3) = nan;                                            // tp, 500 hPa
+  f.at(5 * f.nz + 3, 2, 2) = nan;                                        // psfc
+  f.at(5 * f.nz + 5, 4, 3) = 0.0f;                                       // soilt1
+  f.at(5 * f.nz + 6, 3, 1) = 0.0f;                                       // soilm1
+  f.at(5 * f.nz + 6, 4, 1) = 0.0f;
+  f.at(5 * f.nz + 9, 1, 1) = -99999.0f;                                  // soilt3
+  for (int32_t j = 1; j <= f.ny; ++j)
+    for (int32_t i = 1; i <= f.nx; ++i) f.at(5 * f.nz + 12, i, j) = 0.0f;  // soilm4: empty
+  return f;
+}
+
+std::string gdsinfo_text(const Fixture& f) {
+  std::string t = ListLine().integer(f.nz).text(" => Number of Levels").str();
+  t += ListLine().text("Pressure in Pa").str();
+  for (int32_t k = f.nz; k >= 1; --k) t += ListLine().real(100.0f * f.pr[static_cast<std::size_t>(k - 1)]).str();
+  for (int e = 1; e <= 12; ++e)
+    t += ListLine().integer(f.kgds[static_cast<std::size_t>(e - 1)]).text("kgds(" + std::to_string(e) + ")").str();
+  t += "\n";
+  t += ListLine().text("Fields names and writing order").str();
+  t += "\n";
+  t += ListLine().text("        3D ").str();
+  t += ListLine().text("first written record: botton of the atmosphere").str();
+  for (const char* l : kLabels3d) t += ListLine().text(l).str();
+  t += "\n";
+  t += ListLine().text("        2D").str();
+  for (const char* l : kLabels2d) t += ListLine().text(l).str();
+  return t;
+}
+
+std::string work_bytes(const Fixture& f) {
+  std::string b(f.records.size() * 4, '\0');
+  for (std::size_t n = 0; n < f.records.size(); ++n) {
+    uint32_t v = std::bit_cast<uint32_t>(f.records[n]);
+    for (int byte = 0; byte < 4; ++byte) b[4 * n + byte] = static_cast<char>((v >> (8 * byte)) & 0xFF);
+  }
+  return b;
+}
+
+void write_fixture(const Fixture& f, const std::string& work) {
+  i2m::testing::write_file(work, work_bytes(f));
+  i2m::testing::write_file(work + ".gdsinfo", gdsinfo_text(f));
+}
+
+}  // namespace i2m::inspect::testing

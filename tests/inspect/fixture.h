@@ -1,0 +1,36 @@
+// A small work file and its grid description file with known values, written
+// in the formats the converter writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace i2m::inspect::testing {
+
+struct Fixture {
+  int32_t nx = 0, ny = 0, nz = 0;
+  std::vector<float> pr;           // hPa, level 1 first
+  std::array<int32_t, 12> kgds{};  // the values on the twelve kgds lines
+  std::vector<float> records;      // all 5·nz + 12 records, record 1 first
+
+  // Record r (from 1) at grid point (i, j).
+  float& at(int64_t r, int32_t i, int32_t j) {
+    return records[static_cast<std::size_t>(((r - 1) * ny + (j - 1)) * nx + (i - 1))];
+  }
+};
+
+// 4 x 3 points on 1000, 850 and 500 hPa over 10N-12N, 20W-17W, with
+// -99999.0, NaN and empty soil cells in known places (see fixture.cc).
+Fixture synthetic_fixture();
+
+std::string gdsinfo_text(const Fixture& f);
+
+// The records as little-endian bytes.
+std::string work_bytes(const Fixture& f);
+
+// Writes <work> and <work>.gdsinfo.
+void write_fixture(const Fixture& f, const std::string& work);
+
+}  // namespace i2m::inspect::testing

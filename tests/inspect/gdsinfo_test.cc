@@ -1,0 +1,117 @@
+#include "inspect/gdsinfo.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+#include "common/failure.h"
+#include "fixture.h"
+
+namespace i2m::inspect {
+namespace {
+
+using testing::gdsinfo_text;
+using testing::synthetic_fixture;
+
+std::string fault_of(const std::string& text) {
+  try {
+    parse_gdsinfo(text, "g.gdsinfo");
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  return "no fault";
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  std::size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
+TEST(ParseGdsinfo, ReadsLevelsGridAndLabels) {
+  const GridInfo g = parse_gdsinfo(gdsinfo_text(synthetic_fixture()), "g.gdsinfo");
+  ASSERT_EQ(g.nz(), 3);
+  // The file lists the top first; level 1 is the bottom.
+  EXPECT_EQ(g.pa[0], 100000.0f);
+  EXPECT_EQ(g.pa[1], 85000.0f);
+  EXPECT_EQ(g.pa[2], 50000.0f);
+  const int32_t want[] = {0, 0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64};
+  for (int e = 1; e <= 11; ++e) EXPECT_EQ(g.kgds[e], want[e]) << e;
+  EXPECT_EQ(g.kgds[12], 0);
+  EXPECT_EQ(g.kgds[20], 255);
+  EXPECT_EQ(g.nx(), 4);
+  EXPECT_EQ(g.ny(), 3);
+  EXPECT_EQ(g.fields[3].name, "Specific humidity");
+  EXPECT_EQ(g.fields[3].unit, "kg/kg");
+  EXPECT_EQ(g.slots[0].name, "Land-sea mask");
+  EXPECT_EQ(g.slots[0].unit, "");
+  EXPECT_EQ(g.slots[4].name, "Soil Temperature  layer 1");
+  EXPECT_EQ(g.slots[11].unit, "0-1");
+}
+
+TEST(ParseGdsinfo, LayoutOfBlanksAndLineEndsDoesNotMatter) {
+  const std::string plain = gdsinfo_text(synthetic_fixture());
+  std::string crlf;
+  for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string variants[] = {
+      crlf,
+      plain.substr(0, plain.size() - 1),  // no line feed after the last label
+      plain + "\n\n",
+      replaced(replaced(plain, "          3 kgds(3)", "3\tkgds(3)"), "Pressure in Pa", "  Pressure   in Pa  "),
+      replaced(plain, "100000.000", "1.0E+05"),
+  };
+  for (const std::string& v : variants) {
+    const GridInfo g = parse_gdsinfo(v, "g.gdsinfo");
+    EXPECT_EQ(g.ny(), 3);
+    EXPECT_EQ(g.pa[0], 100000.0f);
+    EXPECT_EQ(g.slots[11].name, "Soil Moisture layer 4");
+  }
+}
+
+TEST(ParseGdsinfo, EachFaultNamesTheLine) {
+  const std::string good = gdsinfo_text(synthetic_fixture());
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"", "g.gdsinfo: empty file"},
+      {replaced(good, "3  => Number", "x  => Number"),
+       "g.gdsinfo: line 1: expected the number of levels followed by \"=> Number of Levels\", found \"x  => Number of "
+       "Levels\""},
+      {replaced(good, "3  => Number", "-1  => Number"),
+       "g.gdsinfo: line 1: expected a number of levels of at least 0, found \"-1  => Number of Levels\""},
+      {replaced(good, "3  => Number", "4  => Number"), "g.gdsinfo: 41 lines, but 4 levels need 42"},
+      {replaced(good, "3  => Number", "2147483647  => Number"),
+       "g.gdsinfo: 41 lines, but 2147483647 levels need 2147483685"},
+      {replaced(good, "Pressure in Pa", "Pressure in hPa"),
+       "g.gdsinfo: line 2: expected \"Pressure in Pa\", found \"Pressure in hPa\""},
+      {replaced(good, "85000.0000", "85000.0000x"),
+       "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"85000.0000x\""},
+      {replaced(good, "85000.0000", "-85000.0000"),
+       "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"-85000.0000\""},
+      {replaced(good, "85000.0000", "NaN"), "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"NaN\""},
+      {replaced(good, "kgds(5)", "kgds(6)"),
+       "g.gdsinfo: line 10: expected an integer followed by \"kgds(5)\", found \"-20000 kgds(6)\""},
+      {replaced(good, "      -20000 kgds(5)", "2147483648 kgds(5)"),
+       "g.gdsinfo: line 10: expected an integer followed by \"kgds(5)\", found \"2147483648 kgds(5)\""},
+      {replaced(good, "255 kgds(12)\n\n", "255 kgds(12)\n x\n"),
+       "g.gdsinfo: line 18: expected an empty line, found \"x\""},
+      {replaced(good, "botton", "bottom"),
+       "g.gdsinfo: line 22: expected \"first written record: botton of the atmosphere\", found \"first written "
+       "record: bottom of the atmosphere\""},
+      {replaced(good, "(kg/kg)", "(g/kg)"),
+       "g.gdsinfo: line 26: expected the label \"Specific humidity (kg/kg)\", found \"Specific humidity         "
+       "(g/kg)\""},
+      {replaced(good, "Land-sea mask             ( )", "Land-sea mask"),
+       "g.gdsinfo: line 30: expected the label \"Land-sea mask ( )\", found \"Land-sea mask\""},
+      {replaced(good, "          4 kgds(2)", "          0 kgds(2)"),
+       "g.gdsinfo: a grid of 0 x 3 points (kgds(2) x kgds(3)) holds no point"},
+      {replaced(replaced(good, "          4 kgds(2)", "      65536 kgds(2)"), "          3 kgds(3)",
+                "       8192 kgds(3)"),
+       "g.gdsinfo: a grid of 65536 x 8192 points makes records longer than 2^31 - 1 bytes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fault_of(c.text), c.fault);
+}
+
+}  // namespace
+}  // namespace i2m::inspect
