@@ -37,6 +37,8 @@ TEST(Conversion, RecordLayoutExample) {
   EXPECT_EQ(work.substr(0, 4), std::string("\x00\x00\x80\x3f", 4));
   EXPECT_EQ(work, expected_work_file(c));
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));
+  // The inspection tool's tests read this very conversion.
+  EXPECT_EQ(work, read_file(std::string(I2M_TESTS_DIR) + "/inspect/converted/clean_4x3x2/anl.bin.MULwrk"));
 }
 
 TEST(Conversion, LevelCountsAroundFive) {
