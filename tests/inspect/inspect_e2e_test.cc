@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "run_binary.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace i2m::inspect::testing {
@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using i2m::testing::read_file;
+using i2m::testing::run_binary;
+using i2m::testing::RunResult;
 using i2m::testing::ScopedTempDir;
 using i2m::testing::write_file;
 
@@ -57,7 +59,7 @@ int run_cases(const fs::path& dir) {
     if (args.extension() != ".args") continue;
     const fs::path stem = args.parent_path() / args.stem();
     SCOPED_TRACE(args.string());
-    RunResult r = run_binary(kBinary, lines_of(read_file(args.string())));
+    RunResult r = run_binary(kBinary, "", lines_of(read_file(args.string())));
     EXPECT_EQ(r.out, read_file(stem.string() + ".out"));
     EXPECT_EQ(r.err, optional_file(stem.string() + ".err", ""));
     EXPECT_EQ(std::to_string(r.status) + "\n", optional_file(stem.string() + ".status", "0\n"));
@@ -142,7 +144,7 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
     if (c.spoil) c.spoil(gdsinfo, work);
     write_file("fx.MULwrk", work);
     write_file("fx.MULwrk.gdsinfo", gdsinfo);
-    RunResult r = run_binary(kBinary, c.args);
+    RunResult r = run_binary(kBinary, "", c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -156,7 +158,7 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheStepsIsAWarningOnly) {
   replace_once(gdsinfo, "      12000 kgds(7)", "      12500 kgds(7)");
   write_file("fx.MULwrk", work_bytes(f));
   write_file("fx.MULwrk.gdsinfo", gdsinfo);
-  RunResult r = run_binary(kBinary, {"-c", "fx.MULwrk"});
+  RunResult r = run_binary(kBinary, "", {"-c", "fx.MULwrk"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -170,10 +172,10 @@ TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
   ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
   // A FIFO would block the open until a writer came.
-  RunResult r = run_binary(kBinary, {"fx.MULwrk", "pipe.gdsinfo"});
+  RunResult r = run_binary(kBinary, "", {"fx.MULwrk", "pipe.gdsinfo"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "inspect_work_file: pipe.gdsinfo: not a regular file\n");
-  r = run_binary(kBinary, {"dir.MULwrk", "fx.MULwrk.gdsinfo"});
+  r = run_binary(kBinary, "", {"dir.MULwrk", "fx.MULwrk.gdsinfo"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "inspect_work_file: dir.MULwrk: not a regular file\n");
 }
@@ -185,7 +187,7 @@ TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
   f.pr.clear();
   f.records.erase(f.records.begin(), f.records.begin() + 15 * 12);  // keep the 12 slots
   write_fixture(f, "flat.MULwrk");
-  RunResult r = run_binary(kBinary, {"flat.MULwrk"});
+  RunResult r = run_binary(kBinary, "", {"flat.MULwrk"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("levels     none\n"), std::string::npos) << r.out;
@@ -195,7 +197,7 @@ TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
   EXPECT_NE(r.out.find("\n   12  Soil Moisture layer 4       slot 12  0-1              0            0            0"),
             std::string::npos)
       << r.out;
-  r = run_binary(kBinary, {"-p", "1,1", "flat.MULwrk"});
+  r = run_binary(kBinary, "", {"-p", "1,1", "flat.MULwrk"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("   1  Land-sea mask              -                1\n"), std::string::npos) << r.out;
 }
