@@ -61,9 +61,17 @@ namespace {
 
 // Every message of a file, read once per test program: the tests look up
 // dozens of fields in the same few files.
+struct Cache {
+  std::map<std::string, std::vector<codes_handle*>> files;
+  ~Cache() {
+    for (auto& [path, handles] : files)
+      for (codes_handle* h : handles) codes_handle_delete(h);
+  }
+};
+
 const std::vector<codes_handle*>& messages_of(const std::string& path) {
-  static std::map<std::string, std::vector<codes_handle*>> cache;
-  auto [it, fresh] = cache.try_emplace(path);
+  static Cache cache;
+  auto [it, fresh] = cache.files.try_emplace(path);
   if (!fresh) return it->second;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
