@@ -97,22 +97,22 @@ void write_field_file(const std::string& path, const std::vector<const float*>& 
   close_checked(fd, path);
 }
 
-std::vector<std::string> write_case(const std::string& dir, const std::string& label,
-                                    const std::string& valid_time, const Cut& cut,
-                                    const Assembled& a) {
+CaseFiles write_case(const std::string& dir, const std::string& label,
+                     const std::string& valid_time, const Cut& cut, const Assembled& a) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
-  std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  std::string base = dir.back() == '/' ? dir : dir + "/";
   std::string fields = field_file_name(valid_time);
-  std::vector<std::string> paths = {base + "InputModelInf.txt", base + "adate.txt", base + fields,
-                                    base + "stdin.txt"};
-  write_text(paths[0], control_text(label, cut, a.levels));
-  write_text(paths[1], valid_time + "\n");
+  CaseFiles f{base + "InputModelInf.txt", base + "adate.txt", base + fields, base + "stdin.txt", 0};
+  write_text(f.control, control_text(label, cut, a.levels));
+  write_text(f.date, valid_time + "\n");
   std::vector<float> unused(a.nxy, kFlag);
-  write_field_file(paths[2], record_sequence(a, unused.data()), a.nxy);
-  write_text(paths[3], fields + "\n" + valid_time + "\n");
-  return paths;
+  std::vector<const float*> records = record_sequence(a, unused.data());
+  write_field_file(f.fields, records, a.nxy);
+  f.records = records.size();
+  write_text(f.stdin_lines, fields + "\n" + valid_time + "\n");
+  return f;
 }
 
 }  // namespace i2m::grib

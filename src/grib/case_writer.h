@@ -31,9 +31,13 @@ std::vector<const float*> record_sequence(const Assembled& a, const float* unuse
 void write_field_file(const std::string& path, const std::vector<const float*>& records,
                       std::size_t nxy);
 
-// Writes all four files into `dir`, creating it if needed; returns their paths.
-std::vector<std::string> write_case(const std::string& dir, const std::string& label,
-                                    const std::string& valid_time, const Cut& cut,
-                                    const Assembled& a);
+struct CaseFiles {
+  std::string control, date, fields, stdin_lines;  // paths
+  std::size_t records = 0;                          // in the input field file
+};
+
+// Writes all four files into `dir`, creating it if needed.
+CaseFiles write_case(const std::string& dir, const std::string& label,
+                     const std::string& valid_time, const Cut& cut, const Assembled& a);
 
 }  // namespace i2m::grib

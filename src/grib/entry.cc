@@ -31,8 +31,7 @@ std::string default_label(const std::string& table, const std::string& time) {
   return label.substr(0, kLabelWidth);
 }
 
-void report(std::ostream& out, const Collected& c, const Assembled& a,
-            const std::vector<std::string>& paths, std::size_t records) {
+void report(std::ostream& out, const Collected& c, const Assembled& a, const CaseFiles& f) {
   const Cut& w = c.cut;
   out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used\n";
   out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; window " << deg(w.lat_south)
@@ -44,8 +43,8 @@ void report(std::ostream& out, const Collected& c, const Assembled& a,
   for (float p : a.levels) out << ' ' << p;
   out << "\n";
   for (const std::string& n : a.notes) out << "note: " << n << "\n";
-  out << "wrote " << paths[2] << " (" << records << " records), " << paths[0] << ", " << paths[1]
-      << ", " << paths[3] << "\n";
+  out << "wrote " << f.fields << " (" << f.records << " records), " << f.control << ", " << f.date
+      << ", " << f.stdin_lines << "\n";
 }
 
 int fail(std::ostream& out, std::ostream& err, const std::string& message, int status) {
@@ -69,9 +68,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Collected c = collect(o.files, table, o.window);
     Assembled a = assemble(table, c, o.levels);
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
-    std::vector<std::string> paths = write_case(o.output, label, c.valid_time, c.cut, a);
-    std::vector<float> none;
-    report(out, c, a, paths, record_sequence(a, none.data()).size());
+    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
     out.flush();
     if (!out) return fail(out, err, "standard output: write failed", kExitIo);
     return kExitComplete;
