@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 
 #include "driver/run_configuration.h"
 #include "grib/e2e_support.h"
@@ -259,62 +260,64 @@ TEST_F(GfsCase, FailuresNameTheCauseAndWriteNothing) {
   }
 }
 
-// ---- ECMWF-style GRIB 1, written here: rows south to north, columns from
-// 180 W, geopotential and specific humidity on pressure levels, soil by
-// parameter. Values vary with position so that a misplaced point shows.
+// ---- GRIB 1 files written here, on a 5 degree global grid. Values vary with
+// position so that a misplaced point shows.
 
-constexpr long kNi = 72, kNj = 37;  // 5 degrees
+constexpr long kNi = 72, kNj = 37;
 
-double field_value(double base, double scale, long r, long c) {
-  return base + scale * (static_cast<double>(r) * 0.37 + static_cast<double>(c) * 0.011 +
-                         std::sin(static_cast<double>(r * kNi + c)));
-}
+struct Grid1 {
+  double lat_first, lat_last, lon_first, lon_last;
+};
+const Grid1 kSouthFirstFrom180W{-90, 90, -180, 175};  // as ERA5 files may come
+const Grid1 kNorthFirstFrom0E{90, -90, 0, 355};       // as GFS files come
 
-void add_message(const std::string& path, const char* sample_name, const char* short_name, long level,
+using Settings = std::vector<std::pair<const char*, long>>;
+
+void add_message(const std::string& path, const char* sample_name, const Settings& keys, const Grid1& g,
                  double base, double scale) {
   codes_handle* h = codes_grib_handle_new_from_samples(nullptr, sample_name);
   ASSERT_NE(h, nullptr);
-  std::size_t len = std::strlen(short_name);
-  ASSERT_EQ(codes_set_string(h, "shortName", short_name, &len), 0) << short_name;
-  ASSERT_EQ(codes_set_long(h, "level", level), 0);
+  for (const auto& [key, value] : keys) ASSERT_EQ(codes_set_long(h, key, value), 0) << key;
   ASSERT_EQ(codes_set_long(h, "dataDate", 20200115), 0);
   ASSERT_EQ(codes_set_long(h, "dataTime", 1800), 0);
   ASSERT_EQ(codes_set_long(h, "Ni", kNi), 0);
   ASSERT_EQ(codes_set_long(h, "Nj", kNj), 0);
-  ASSERT_EQ(codes_set_long(h, "jScansPositively", 1), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", -90), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", 90), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", -180), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", 175), 0);
+  ASSERT_EQ(codes_set_long(h, "jScansPositively", g.lat_first < g.lat_last ? 1 : 0), 0);
+  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", g.lat_first), 0);
+  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", g.lat_last), 0);
+  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", g.lon_first), 0);
+  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", g.lon_last), 0);
   ASSERT_EQ(codes_set_double(h, "iDirectionIncrementInDegrees", 5), 0);
   ASSERT_EQ(codes_set_double(h, "jDirectionIncrementInDegrees", 5), 0);
   ASSERT_EQ(codes_set_long(h, "bitsPerValue", 24), 0);
   std::vector<double> v;
   for (long r = 0; r < kNj; ++r)
-    for (long c = 0; c < kNi; ++c) v.push_back(field_value(base, scale, r, c));
+    for (long c = 0; c < kNi; ++c)
+      v.push_back(base + scale * (static_cast<double>(r) * 0.37 + static_cast<double>(c) * 0.011 +
+                                  std::sin(static_cast<double>(r * kNi + c))));
   ASSERT_EQ(codes_set_double_array(h, "values", v.data(), v.size()), 0);
   ASSERT_EQ(codes_write_message(h, path.c_str(), "a"), 0);
   codes_handle_delete(h);
 }
 
-TEST(EcmwfGrib1Case, SouthToNorthRowsAcrossDateLine) {
+const std::vector<long> kLevels1 = {1000, 850, 700, 500, 300, 200};
+
+TEST(Grib1Case, EcmwfStyleSouthToNorthAcrossDateLine) {
   ScopedTempDir tmp;
-  const std::vector<long> levels = {1000, 850, 700, 500, 300, 200};
-  struct Air {
-    const char* name;
+  struct Param {
+    long id;
     double base, scale;
   };
-  const Air air[] = {{"u", 5, 3}, {"v", -2, 2}, {"z", 30000, 900}, {"t", 250, 4}, {"r", 60, 5}, {"q", 0.004, 0.0005}};
-  for (const Air& a : air)
-    for (long p : levels) add_message("pl.grib1", "regular_ll_pl_grib1", a.name, p, a.base, a.scale / (p / 1000.0));
-  struct Sfc {
-    const char* name;
-    double base, scale;
-  };
-  const Sfc sfc[] = {{"z", 3000, 500}, {"lsm", 0.5, 0.1}, {"sp", 95000, 300},   {"msl", 101000, 200},
-                     {"stl1", 280, 2}, {"stl2", 281, 2},  {"stl3", 282, 2},     {"stl4", 283, 2},
-                     {"swvl1", 0.3, 0.01}, {"swvl2", 0.31, 0.01}, {"swvl3", 0.32, 0.01}, {"swvl4", 0.33, 0.01}};
-  for (const Sfc& s : sfc) add_message("sfc.grib1", "regular_ll_sfc_grib1", s.name, 0, s.base, s.scale);
+  // u, v, z, t, r, q by ECMWF paramId.
+  for (const Param& a : {Param{131, 5, 3}, {132, -2, 2}, {129, 30000, 900}, {130, 250, 4}, {157, 60, 5}, {133, 0.004, 0.0005}})
+    for (long p : kLevels1)
+      add_message("pl.grib1", "regular_ll_pl_grib1", {{"paramId", a.id}, {"level", p}}, kSouthFirstFrom180W, a.base,
+                  a.scale * 1000.0 / static_cast<double>(p));
+  // z, lsm, sp, msl, stl1-4, swvl1-4.
+  for (const Param& s : {Param{129, 3000, 500}, {172, 0.5, 0.1}, {134, 95000, 300}, {151, 101000, 200},
+                         {139, 280, 2}, {170, 281, 2}, {183, 282, 2}, {236, 283, 2},
+                         {39, 0.3, 0.01}, {40, 0.31, 0.01}, {41, 0.32, 0.01}, {42, 0.33, 0.01}})
+    add_message("sfc.grib1", "regular_ll_sfc_grib1", {{"paramId", s.id}}, kSouthFirstFrom180W, s.base, s.scale);
 
   RunResult r = run(GRIB2INPUT_BIN, {"-t", kEcmwfTable, "-w", "40,60,170,-170", "-o", "case", "-L", "era test",
                                      "pl.grib1", "sfc.grib1"});
@@ -360,6 +363,71 @@ TEST(EcmwfGrib1Case, SouthToNorthRowsAcrossDateLine) {
       EXPECT_FLOAT_EQ(file.at(rec.soil(1), m, n), (72 * a + 189 * b) / 261);
       float s1 = static_cast<float>(swvl1.values[g]), s2 = static_cast<float>(swvl2.values[g]);
       EXPECT_FLOAT_EQ(file.at(rec.soil(2), m, n), (7 * s1 + 21 * s2) / 28);
+    }
+}
+
+TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {
+  ScopedTempDir tmp;
+  const Settings ncep = {{"centre", 7}, {"table2Version", 2}};
+  auto add = [&](long param, Settings level, double base, double scale) {
+    Settings keys = ncep;
+    keys.push_back({"indicatorOfParameter", param});
+    keys.insert(keys.end(), level.begin(), level.end());
+    add_message("gfs.grib1", "regular_ll_sfc_grib1", keys, kNorthFirstFrom0E, base, scale);
+  };
+  // HGT, TMP, UGRD, VGRD, RH on pressure levels.
+  for (long p : kLevels1)
+    for (auto [param, base, scale] : {std::tuple{7L, 5000.0, 100.0}, {11L, 260.0, 3.0}, {33L, 4.0, 2.0},
+                                      {34L, 1.0, 2.0}, {52L, 70.0, 4.0}})
+      add(param, {{"indicatorOfTypeOfLevel", 100}, {"level", p}}, base, scale);
+  add(7, {{"indicatorOfTypeOfLevel", 1}}, 400, 50);     // orography
+  add(81, {{"indicatorOfTypeOfLevel", 1}}, 0.5, 0.2);   // land-sea mask
+  add(1, {{"indicatorOfTypeOfLevel", 1}}, 98000, 200);  // surface pressure
+  add(2, {{"indicatorOfTypeOfLevel", 102}}, 101300, 150);  // PRMSL, which GRIB 1 calls msl
+  const long layers[][2] = {{0, 10}, {10, 40}, {40, 100}, {100, 200}};
+  for (const auto& l : layers) {
+    Settings layer = {{"indicatorOfTypeOfLevel", 112}, {"topLevel", l[0]}, {"bottomLevel", l[1]}};
+    add(11, layer, 285 + static_cast<double>(l[0]) / 50, 1);  // TMP below ground
+    add(144, layer, 0.25 + static_cast<double>(l[0]) / 1000, 0.01);  // SOILW, no shortName in GRIB 1
+  }
+
+  RunResult r = run(GRIB2INPUT_BIN, {"-t", kGfsTable, "-w", "20,60,-30,40", "-o", "case", "gfs.grib1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Config c = read_config("case");
+  EXPECT_EQ(c.cfg.nx, 15);
+  EXPECT_EQ(c.cfg.ny, 9);
+  EXPECT_EQ(c.cfg.lon1, -30000);
+  EXPECT_EQ(c.cfg.lon2, 40000);
+  Records rec{6};
+  FieldFile file("case/fields_2020011518.bin", 15, 9);
+  ASSERT_EQ(file.records(), rec.total());
+
+  auto index = [](double lat, double lon) {
+    return static_cast<std::size_t>(std::lround((90 - lat) / 5) * kNi + std::lround(std::fmod(lon + 360, 360) / 5));
+  };
+  auto layer = [](const char* bottom) {
+    return Select{{"typeOfLevel", "depthBelowLandLayer"}, {"bottomLevel", bottom}};
+  };
+  auto with = [](Select s, const char* key, const char* value) {
+    s.push_back({key, value});
+    return s;
+  };
+  GribField rh = read_grib("gfs.grib1", {{"shortName", "r"}, {"level", "700"}});
+  GribField msl = read_grib("gfs.grib1", {{"shortName", "msl"}});
+  GribField t10 = read_grib("gfs.grib1", with(layer("10"), "shortName", "t"));
+  GribField t40 = read_grib("gfs.grib1", with(layer("40"), "shortName", "t"));
+  GribField w100 = read_grib("gfs.grib1", with(layer("100"), "indicatorOfParameter", "144"));
+  GribField w200 = read_grib("gfs.grib1", with(layer("200"), "indicatorOfParameter", "144"));
+  for (double lat : {20.0, 40.0, 60.0})
+    for (double lon : {-30.0, -5.0, 0.0, 40.0}) {
+      std::size_t m = std::lround((60 - lat) / 5), n = std::lround((lon + 30) / 5), g = index(lat, lon);
+      SCOPED_TRACE(str(lat) + " N " + str(lon) + " E");
+      EXPECT_TRUE(same_bits(file.at(rec.rh(2), m, n), static_cast<float>(rh.values[g] / 100.0)));
+      EXPECT_TRUE(same_bits(file.at(rec.mslp(), m, n), static_cast<float>(msl.values[g] / 100.0)));
+      float a = static_cast<float>(t10.values[g]), b = static_cast<float>(t40.values[g]);
+      EXPECT_FLOAT_EQ(file.at(rec.soil(0), m, n), (10 * a + 30 * b) / 40);
+      float w1 = static_cast<float>(w100.values[g]), w2 = static_cast<float>(w200.values[g]);
+      EXPECT_FLOAT_EQ(file.at(rec.soil(3), m, n), (60 * w1 + 100 * w2) / 160);
     }
 }
 
