@@ -5,6 +5,7 @@
 #include "grib/errors.h"
 #include "grib/flag.h"
 #include "grib/humidity.h"
+#include "grib/narrow.h"
 
 namespace i2m::grib {
 
@@ -182,7 +183,7 @@ class Assembler {
         flagged = flagged || is_flag(v);
         sum += ((*e->layer)[1] - (*e->layer)[0]) * static_cast<double>(v);
       }
-      out[n] = flagged ? kFlag : static_cast<float>(sum / total);
+      out[n] = flagged ? kFlag : to_float(sum / total);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "grib/flag.h"
+#include "grib/narrow.h"
 
 namespace i2m::grib {
 
@@ -11,7 +12,7 @@ float specific_humidity(float rh, float t, float p) {
   double tc = static_cast<double>(t) - 273.15;
   double es = 6.112 * std::exp(17.67 * tc / (tc + 243.5));
   double e = static_cast<double>(rh) * es;
-  return static_cast<float>(0.622 * e / (static_cast<double>(p) - 0.378 * e));
+  return to_float(0.622 * e / (static_cast<double>(p) - 0.378 * e));
 }
 
 }  // namespace i2m::grib

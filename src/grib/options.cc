@@ -61,6 +61,8 @@ Window window(std::string_view s) {
            number(parts[3], "--window")};
   if (w.south < -90 || w.north > 90 || w.south > w.north)
     throw UsageError("--window: need -90 <= south <= north <= 90");
+  if (std::fabs(w.west) > 360 || std::fabs(w.east) > 360)
+    throw UsageError("--window: west and east must lie within -360 to 360 degrees");
   return w;
 }
 
@@ -74,7 +76,7 @@ void levels(std::string_view s, LevelOptions& o) {
     o.list.clear();
     for (std::string_view p : split(s)) {
       double v = number(p, "--levels");
-      if (!(v > 0)) throw UsageError("--levels: a pressure must be above 0 hPa");
+      if (!(v > 0 && v < 10000)) throw UsageError("--levels: a pressure must lie above 0 and below 10000 hPa");
       o.list.push_back(static_cast<float>(v));
     }
   }

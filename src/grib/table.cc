@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "grib/flag.h"
+#include "grib/narrow.h"
 
 namespace i2m::grib {
 
@@ -217,13 +218,13 @@ float convert(Conversion c, double v) {
   switch (c) {
     case Conversion::kPercent:
     case Conversion::kPascal:
-      return static_cast<float>(v / 100.0);
+      return to_float(v / 100.0);
     case Conversion::kGeopotential:
-      return static_cast<float>(v / kGravity);
+      return to_float(v / kGravity);
     case Conversion::kNone:
       break;
   }
-  return static_cast<float>(v);
+  return to_float(v);
 }
 
 }  // namespace i2m::grib

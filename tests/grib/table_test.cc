@@ -1,6 +1,7 @@
 #include "grib/table.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 #include "common/failure.h"
@@ -130,6 +131,8 @@ TEST(Convert, ChangesUnitsAndKeepsTheFlag) {
   EXPECT_EQ(convert(Conversion::kPercent, 55.0), 0.55f);
   EXPECT_EQ(convert(Conversion::kPascal, 101325.0), 1013.25f);
   EXPECT_EQ(convert(Conversion::kGeopotential, 9.80665 * 1500.0), 1500.0f);
+  EXPECT_EQ(convert(Conversion::kNone, 1e300), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(convert(Conversion::kNone, -1e300), -std::numeric_limits<float>::infinity());
   for (Conversion c : {Conversion::kNone, Conversion::kPercent, Conversion::kPascal, Conversion::kGeopotential})
     EXPECT_EQ(convert(c, static_cast<double>(kFlag)), kFlag);
 }
