@@ -1,0 +1,54 @@
+// Puts the collected GRIB fields together into what the input field file
+// holds: the chosen levels, every 3D field on them, the surface fields and
+// the two soil layer pairs, with the fills and fallbacks the user allows.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "grib/grib_source.h"
+#include "grib/levels.h"
+#include "grib/table.h"
+
+namespace i2m::grib {
+
+// What a level that a 3D field lacks becomes.
+enum class Fill {
+  kError,        // reported, the run fails
+  kFlag,         // the upstream missing flag
+  kInterpolate,  // linear in ln p between its neighbours; the flag outside them
+};
+
+struct LevelOptions {
+  LevelChoice choice = LevelChoice::kCommon;
+  std::vector<float> list;  // for LevelChoice::kList
+  Fill fill = Fill::kError;
+};
+
+struct Assembled {
+  std::size_t nxy = 0;        // points of one field
+  std::vector<float> levels;  // hPa, bottom up
+  // 3D fields by Field (u … q), one field per level; q holds only the lowest
+  // nz − 5 levels, the only ones the format carries.
+  std::array<std::vector<std::vector<float>>, 6> air;
+  // Surface and soil fields by Field (topo … soilm34).
+  std::array<std::vector<float>, 8> surface;
+  std::vector<std::string> notes;  // every fill and fallback used
+
+  const std::vector<std::vector<float>>& levels_of(Field f) const {
+    return air[static_cast<std::size_t>(f)];
+  }
+  const std::vector<float>& field(Field f) const {
+    return surface[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::kTopo)];
+  }
+};
+
+// Levels of q the format carries for nz levels.
+inline std::size_t q_levels(std::size_t nz) { return nz > 5 ? nz - 5 : 0; }
+
+// Throws InputError listing, all at once, every field, level and layer that
+// the table asks for and neither the files nor a fill or fallback provide.
+Assembled assemble(const Table& table, const Collected& c, const LevelOptions& opt);
+
+}  // namespace i2m::grib

@@ -1,0 +1,89 @@
+#include "grib/entry.h"
+
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "common/failure.h"
+#include "grib/assemble.h"
+#include "grib/case_writer.h"
+#include "grib/errors.h"
+#include "grib/grib_source.h"
+#include "grib/options.h"
+#include "grib/table.h"
+
+namespace i2m::grib {
+
+namespace {
+
+constexpr const char* kProgram = "grib2input";
+
+std::string deg(int64_t micro) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(micro) / kMicro);
+  return buf;
+}
+
+std::string default_label(const std::string& table, const std::string& time) {
+  std::string label = std::filesystem::path(table).stem().string() + "-" + time;
+  for (char& ch : label)
+    if (ch == ' ' || static_cast<unsigned char>(ch) < ' ') ch = '_';
+  return label.substr(0, kLabelWidth);
+}
+
+void report(std::ostream& out, const Collected& c, const Assembled& a, const CaseFiles& f) {
+  const Cut& w = c.cut;
+  out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used\n";
+  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; window " << deg(w.lat_south)
+      << " to " << deg(w.lat_north) << " N, " << deg(w.lon_west) << " to " << deg(w.lon_east)
+      << " E: " << w.nx() << " x " << w.ny() << " points of " << deg(w.dlon) << " x " << deg(w.dlat)
+      << " degrees\n";
+  out << "valid time: " << c.valid_time << "\n";
+  out << "levels (" << a.levels.size() << ", hPa):";
+  for (float p : a.levels) out << ' ' << p;
+  out << "\n";
+  for (const std::string& n : a.notes) out << "note: " << n << "\n";
+  out << "wrote " << f.fields << " (" << f.records << " records), " << f.control << ", " << f.date
+      << ", " << f.stdin_lines << "\n";
+}
+
+int fail(std::ostream& out, std::ostream& err, const std::string& message, int status) {
+  out.flush();
+  err << kProgram << ": " << message << "\n";
+  err.flush();
+  return status;
+}
+
+}  // namespace
+
+int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  try {
+    Options o = parse_options(argc, argv);
+    if (o.help) {
+      out << kUsage;
+      out.flush();
+      return out ? kExitComplete : kExitIo;
+    }
+    Table table = read_table(o.table);
+    Collected c = collect(o.files, table, o.window);
+    Assembled a = assemble(table, c, o.levels);
+    std::string label = o.label.value_or(default_label(o.table, c.valid_time));
+    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
+    out.flush();
+    if (!out) return fail(out, err, "standard output: write failed", kExitIo);
+    return kExitComplete;
+  } catch (const UsageError& e) {
+    return fail(out, err, std::string(e.what()) + "\nTry 'grib2input --help' for more information.",
+                kExitIo);
+  } catch (const std::bad_alloc&) {
+    return fail(out, err, kMemoryMessage, kExitMemory);
+  } catch (const std::length_error&) {
+    return fail(out, err, kMemoryMessage, kExitMemory);
+  } catch (const IoError& e) {
+    return fail(out, err, e.what(), kExitIo);
+  } catch (const InputError& e) {
+    return fail(out, err, e.what(), kExitIo);
+  }
+}
+
+}  // namespace i2m::grib

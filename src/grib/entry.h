@@ -1,0 +1,11 @@
+// The front end's program entry: runs one conversion and turns every failure
+// into a message on `err` and an exit status (0 ok, 1 memory, 2 otherwise).
+#pragma once
+
+#include <ostream>
+
+namespace i2m::grib {
+
+int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+}  // namespace i2m::grib

@@ -1,0 +1,29 @@
+// The front end's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "grib/assemble.h"
+#include "grib/window.h"
+
+namespace i2m::grib {
+
+struct Options {
+  bool help = false;
+  std::string table;
+  std::optional<Window> window;
+  LevelOptions levels;
+  std::string output = ".";
+  std::optional<std::string> label;
+  std::vector<std::string> files;
+};
+
+// Parses argv; throws UsageError for anything it cannot use.
+Options parse_options(int argc, char** argv);
+
+// The --help text.
+extern const char* const kUsage;
+
+}  // namespace i2m::grib
