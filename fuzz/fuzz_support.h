@@ -10,7 +10,8 @@ namespace i2m::fuzz {
 // An in-memory file holding the bytes, positioned at its start.
 int memory_file(const uint8_t* data, std::size_t size);
 
-// Makes a fresh private directory the working directory (once per process).
+// Makes a fresh private directory under $TMPDIR (or /tmp) the working
+// directory, once per process.
 void enter_scratch_dir();
 
 // Replaces `path` in the working directory by the bytes.
