@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::count(echo.begin(), echo.end(), '\n') != 3) std::abort();
   } catch (const i2m::IoError& e) {
     // The date file is good: every fault is the control file's.
-    if (std::string(e.what()).rfind(std::string(i2m::kControlFile) + ": ", 0) != 0) std::abort();
+    i2m::fuzz::check_report(e.what(), std::string(i2m::kControlFile) + ": ");
   } catch (const i2m::OverflowError&) {
   } catch (const i2m::MemoryError&) {
   }

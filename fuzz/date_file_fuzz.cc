@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i2m::read_run_configuration(cfg, wa, out);
     if (cfg.adate.size() != 8) std::abort();
   } catch (const i2m::IoError& e) {
-    if (std::string(e.what()).rfind(std::string(i2m::kDateFile) + ": ", 0) != 0) std::abort();
+    i2m::fuzz::check_report(e.what(), std::string(i2m::kDateFile) + ": ");
   }
   if (out.str() != kEcho) std::abort();
   return 0;

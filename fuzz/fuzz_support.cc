@@ -30,4 +30,10 @@ void put_file(const std::string& path, const uint8_t* data, std::size_t size) {
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || close(fd) != 0) std::abort();
 }
 
+void check_report(const std::string& report, const std::string& prefix) {
+  if (report.compare(0, prefix.size(), prefix) != 0) std::abort();
+  for (unsigned char c : report)
+    if (c < 0x20 || c == 0x7f) std::abort();
+}
+
 }  // namespace i2m::fuzz

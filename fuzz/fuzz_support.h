@@ -17,4 +17,8 @@ void enter_scratch_dir();
 // Replaces `path` in the working directory by the bytes.
 void put_file(const std::string& path, const uint8_t* data, std::size_t size);
 
+// Aborts unless `report` starts with `prefix` and is one line of printable
+// text (bytes from 0x80 on allowed), as every error report must be.
+void check_report(const std::string& report, const std::string& prefix);
+
 }  // namespace i2m::fuzz

@@ -33,7 +33,7 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
     o.ok = true;
   } catch (const i2m::IoError& e) {
     const std::string what = e.what();
-    if (what.compare(0, path.size() + 2, path + ": ") != 0) std::abort();  // names the file
+    i2m::fuzz::check_report(what, path + ": ");
     o.fault = what.substr(path.size() + 2);
   }
   if (out.str() != " OPEN FILE " + path + "\n") std::abort();

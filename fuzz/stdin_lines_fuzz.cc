@@ -67,9 +67,8 @@ void whole_run(const uint8_t* data, size_t size) {
     if (!e.empty()) std::abort();
     return;
   }
-  if (status != 2 || e.rfind("Input2ModelData: ", 0) != 0 || e.find('\n') != e.size() - 1) std::abort();
-  for (unsigned char c : e.substr(0, e.size() - 1))
-    if (c < 0x20 || c == 0x7f) std::abort();
+  if (status != 2 || e.empty() || e.back() != '\n') std::abort();
+  i2m::fuzz::check_report(e.substr(0, e.size() - 1), "Input2ModelData: ");
 }
 
 }  // namespace
