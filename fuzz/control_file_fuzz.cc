@@ -1,6 +1,9 @@
 // The control file, through the whole first stage: any content either
 // configures a run or ends it through the program's own exceptions.
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "common/failure.h"
 #include "driver/run_configuration.h"
@@ -16,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;
   try {
     i2m::read_run_configuration(cfg, wa, out);
-  } catch (const i2m::IoError&) {
+    const std::string echo = out.str();
+    if (std::count(echo.begin(), echo.end(), '\n') != 3) std::abort();
+  } catch (const i2m::IoError& e) {
+    // The date file is good: every fault is the control file's.
+    i2m::fuzz::check_report(e.what(), std::string(i2m::kControlFile) + ": ");
   } catch (const i2m::OverflowError&) {
   } catch (const i2m::MemoryError&) {
   }

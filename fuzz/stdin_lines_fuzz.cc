@@ -1,12 +1,17 @@
 // Standard input: the two lines, read from a seekable file and from a pipe;
-// both ways must agree and take exactly the same bytes.
+// both ways must agree and take exactly the same bytes. Then the whole
+// program on the same input, in a directory holding a small good case: it
+// converts anl.bin or ends with status 2 and one line on standard error.
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "common/failure.h"
+#include "driver/entry.h"
 #include "driver/stdin_lines.h"
 #include "fuzz_support.h"
+#include "samplecase/sample_case.h"
 
 namespace {
 
@@ -46,6 +51,26 @@ Outcome from_pipe(const uint8_t* data, size_t size) {
   return o;
 }
 
+void whole_run(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    i2m::fuzz::enter_scratch_dir();
+    i2m::write_case(i2m::make_sample_case(4, 3, 2), ".", "anl.bin");
+    return true;
+  }();
+  (void)ready;
+  int fd = i2m::fuzz::memory_file(data, size);
+  std::ostringstream out, err;
+  const int status = i2m::Input2ModelData(fd, out, err);
+  close(fd);
+  const std::string e = err.str();
+  if (status == 0) {
+    if (!e.empty()) std::abort();
+    return;
+  }
+  if (status != 2 || e.empty() || e.back() != '\n') std::abort();
+  i2m::fuzz::check_report(e.substr(0, e.size() - 1), "Input2ModelData: ");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.ok && (p.lines.inpath != f.lines.inpath || p.lines.secondline != f.lines.secondline))
       std::abort();
   }
+  whole_run(data, size);
   return 0;
 }

@@ -5,12 +5,31 @@
 namespace i2m {
 
 namespace {
+
+// Names and values in a report come from outside. A control character among
+// them is shown as \xHH: a NUL would cut what() short, and a carriage return
+// or a terminal escape would garble the one line of the report.
+void append_printable(std::string& s, std::string_view t) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned char c : t) {
+    if (c < 0x20 || c == 0x7f) {
+      s += "\\x";
+      s += kHex[c >> 4];
+      s += kHex[c & 15];
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+}
+
 std::string join(std::string_view file, std::string_view fault) {
-  std::string s(file);
+  std::string s;
+  append_printable(s, file);
   s += ": ";
-  s += fault;
+  append_printable(s, fault);
   return s;
 }
+
 }  // namespace
 
 IoError::IoError(std::string_view file, std::string_view fault)

@@ -9,7 +9,8 @@
 namespace i2m {
 
 // A file cannot be opened, read or written, or its content cannot be read as
-// what it must hold. Exit status 2. what() names the file and the fault.
+// what it must hold. Exit status 2. what() names the file and the fault, one
+// line, with every control character shown as \xHH.
 class IoError : public std::runtime_error {
  public:
   IoError(std::string_view file, std::string_view fault);

@@ -79,6 +79,8 @@ bool ListReader::next_line() {
         nl = buf_.size();                       // last line without a line feed
       }
       line_.assign(buf_, pos_, nl - pos_);
+      // A file written with CR LF line ends reads as one with LF alone.
+      if (!line_.empty() && line_.back() == '\r') line_.pop_back();
       pos_ = nl < buf_.size() ? nl + 1 : nl;
       col_ = 0;
       ++line_no_;

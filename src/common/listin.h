@@ -1,6 +1,8 @@
 // List-style input, as a Fortran list-directed read takes it: values
 // separated by blanks, tabs, commas or line ends; each read starts on a new
 // line and ignores whatever follows its last value on the line it ends on.
+// A carriage return that ends a line belongs to the line end; any other one
+// separates values like a blank.
 // Every fault throws IoError naming the file, the line and the text.
 // Repeat counts, empty values between commas and a slash ending a read are
 // not part of this dialect; they are reported as faults.

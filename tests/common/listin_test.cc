@@ -86,6 +86,14 @@ TEST(ListReader, RecordIsFirstCharactersBlankFilled) {
   });
 }
 
+TEST(ListReader, CarriageReturnBeforeALineFeedEndsTheLine) {
+  with_reader("Tiny\r\nin\rside\r\n1\r2\r\n", [](ListReader& r) {
+    EXPECT_EQ(r.read_record(20, "label"), "Tiny                ");
+    EXPECT_EQ(r.read_record(8, "label"), "in\rside ");
+    EXPECT_EQ(r.read_integers({"a", "b"}), (std::vector<int32_t>{1, 2}));
+  });
+}
+
 TEST(ListReader, FaultsNameFileLineAndText) {
   auto ints = [](ListReader& r) { r.read_integers({"nx", "ny", "nz"}); };
   auto real = [](ListReader& r) { r.read_real("level 1 of 3"); };
