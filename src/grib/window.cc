@@ -86,7 +86,7 @@ void cols_of(const LatLonGrid& g, const Window& w, Cut& c) {
 
   // Extended column e repeats column e mod ni one circle further east.
   int64_t limit = global ? 2 * g.ni : g.ni;
-  auto offset = [&](int64_t e) {
+  auto offset = [&g, span = span](int64_t e) {
     return (e / g.ni) * kFullCircle + along(0, span, e % g.ni, g.ni);
   };
   int64_t e0 = 0;

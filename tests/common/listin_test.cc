@@ -61,9 +61,9 @@ TEST(ListReader, RealsRoundStraightToFloat) {
       // Nearest float to the decimal; going through a double would round twice.
       {"1.00000017881393432617187499", 1.0000001f},
   };
-  for (auto [text, want] : cases) {
-    with_reader(std::string(text) + " hPa\n", [&](ListReader& r) {
-      EXPECT_EQ(r.read_real("level"), want) << text;
+  for (const auto& c : cases) {
+    with_reader(std::string(c.first) + " hPa\n", [&](ListReader& r) {
+      EXPECT_EQ(r.read_real("level"), c.second) << c.first;
     });
   }
 }
