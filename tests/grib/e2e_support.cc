@@ -3,52 +3,23 @@
 #include <bit>
 #include <cstdio>
 #include <eccodes.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace i2m::grib::testing {
 
 RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
               const std::string& stdin_path) {
   namespace fs = std::filesystem;
-  std::string out_path = fs::absolute(dir) / ".run.out", err_path = fs::absolute(dir) / ".run.err";
-  std::string cwd = fs::current_path();
+  const fs::path cwd = fs::current_path();
   fs::current_path(dir);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, stdin_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const std::string input = stdin_path == "/dev/null" ? std::string() : i2m::testing::read_file(stdin_path);
+  i2m::testing::RunResult child = i2m::testing::run_binary(program, input, args);
   fs::current_path(cwd);
-  RunResult r;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return r;
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = i2m::testing::read_file(out_path);
-  r.err = i2m::testing::read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return r;
+  return {child.status, child.out, child.err};
 }
 
 std::optional<std::string> sample(const std::string& name) {
