@@ -73,6 +73,17 @@ TEST(RhFix, MissingTopLevelReportsEachLevelSearched) {
             " Copying         500  mb to         250  mb.\n");
   EXPECT_EQ(two.bits(3), two.bits(2));
   EXPECT_EQ(two.bits(4), two.bits(2));
+
+  // Present at level 1 alone: the search goes all the way down.
+  Profile bottom({1000.0f, 925.0f, 850.0f}, {2, 3});
+  EXPECT_EQ(bottom.run(),
+            " checking RH at lev=    925.000000    \n"
+            " checking RH at lev=    1000.00000    \n"
+            " Copying        1000  mb to         925  mb.\n"
+            " Copying         925  mb to         850  mb.\n");
+  EXPECT_EQ(bottom.bits(2), bottom.bits(1));
+  EXPECT_EQ(bottom.bits(3), bottom.bits(1));
+  EXPECT_EQ(bottom.at(1, 5), 15.0f);
 }
 
 TEST(RhFix, BottomThenTop) {

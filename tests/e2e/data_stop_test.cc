@@ -37,6 +37,9 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
        " Check for any missing data\n U-wind data missing at level:    950.000000    \n"},
       {"specific humidity", [](SampleCase& c) { c.q[0] = kFlag; },
        " Check for any missing data\n Spec. Humid. data missing at level:    1000.00000    \n"},
+      // Level nz - 5 is the highest the file carries q for; only the five above it are zero-filled.
+      {"specific humidity at level nz - 5", [](SampleCase& c) { c.q[kNxy] = kFlag; },
+       " Check for any missing data\n Spec. Humid. data missing at level:    975.000000    \n"},
       {"humidity in the middle of the profile", [](SampleCase& c) { c.rh[3 * kNxy] = kFlag; },
        " Check for any missing data\n RH data missing at level:    925.000000    \n"
        " Calling RH patch.\n RH patch did not work.\n"},

@@ -1,5 +1,7 @@
 // Outputs that cannot be written: the run ends with status 2 and one line
 // naming the file, leaves its inputs alone and the outputs as far as they got.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -112,6 +114,29 @@ TEST(FaultOutput, ReadOnlyDirectoryOfTheInput) {
   EXPECT_EQ(last_line(r.out), " MULwrk  data ---> ro/anl.bin.MULwrk\n");
   inputs.expect_unchanged();
   EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 1) << "ro holds a new file";
+}
+
+// A file system that defers its errors (NFS, a quota) may report one only at
+// the close. A preloaded close() fails for the work file alone, found by its
+// size, since the grid description file of this case is shorter.
+TEST(FaultOutput, WorkFileThatCannotBeClosed) {
+  ScopedTempDir dir;
+  const SampleCase c = clean_case(4, 3, 2);
+  write_case(c, ".", "anl.bin");
+  Snapshot inputs;
+  const std::string work_size = std::to_string(expected_work_file(c).size());
+  ASSERT_NE(golden("clean_4x3x2.gdsinfo").size(), expected_work_file(c).size());
+  // The sanitizer runtime refuses to start behind a preloaded library unless told not to check.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = (asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  auto r = run_binary("/usr/bin/env", "anl.bin\n\n",
+                      {"LD_PRELOAD=" I2M_FAIL_CLOSE, "I2M_FAIL_CLOSE_SIZE=" + work_size,
+                       "ASAN_OPTIONS=" + asan_options, converter_path()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find(kWork), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(kGds), std::string::npos) << r.err;
+  inputs.expect_unchanged();
 }
 
 // The console is an output too: a run whose progress lines cannot be written

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "e2e/case_fixture.h"
+#include "e2e/fault_fixture.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -86,18 +88,29 @@ TEST(Entry, MemoryThatCannotBeHad) {
   EXPECT_FALSE(file_exists("anl.bin.MULwrk"));
 }
 
+// Every later stage works at grid point (1, 1): a grid without it is refused
+// after the echo and the date file, before the input file is opened.
 TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
-  ScopedTempDir dir;
-  write_file("InputModelInf.txt", "Empty grid\n0 3 2\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
-  write_file("adate.txt", "2024\n");
-  auto r = run_binary(converter_path(), "anl.bin\n\n");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            " using hardwired stuff!            0           3           2\n"
-            "   1000.00000       850.000000    \n"
-            " Empty\n");
-  EXPECT_EQ(r.err,
-            "Input2ModelData: ./InputModelInf.txt: grid of 0 x 3 points: nx and ny must be at least 1\n");
+  const struct {
+    const char* dims;
+    const char* echo;
+    const char* grid;
+  } cases[] = {
+      {"0 3 2", " using hardwired stuff!            0           3           2\n", "0 x 3"},
+      {"4 0 2", " using hardwired stuff!            4           0           2\n", "4 x 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dims);
+    ScopedTempDir dir;
+    write_case(testing::clean_case(4, 3, 2), ".", "anl.bin");
+    write_file("InputModelInf.txt", std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
+    auto r = run_binary(converter_path(), "anl.bin\n\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, std::string(c.echo) + "   1000.00000       850.000000    \n Empty\n");
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ./InputModelInf.txt: grid of ") + c.grid +
+                         " points: nx and ny must be at least 1\n");
+    testing::expect_no_outputs("anl.bin");
+  }
 }
 
 }  // namespace
