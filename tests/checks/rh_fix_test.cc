@@ -58,32 +58,38 @@ TEST(RhFix, MissingBottomLevelsCopiedDownwardFromLowestPresentLevel) {
 }
 
 TEST(RhFix, MissingTopLevelReportsEachLevelSearched) {
-  Profile one({100.0f, 20.0f, 10.0f}, {3});
-  EXPECT_EQ(one.run(),
-            " checking RH at lev=    20.0000000    \n"
-            " Copying          20  mb to          10  mb.\n");
-  EXPECT_EQ(one.bits(3), one.bits(2));
-  EXPECT_EQ(one.at(1, 0), 10.0f);
-
-  Profile two({1000.0f, 850.0f, 500.0f, 250.0f}, {3, 4});
-  EXPECT_EQ(two.run(),
-            " checking RH at lev=    500.000000    \n"
-            " checking RH at lev=    850.000000    \n"
-            " Copying         850  mb to         500  mb.\n"
-            " Copying         500  mb to         250  mb.\n");
-  EXPECT_EQ(two.bits(3), two.bits(2));
-  EXPECT_EQ(two.bits(4), two.bits(2));
-
-  // Present at level 1 alone: the search goes all the way down.
-  Profile bottom({1000.0f, 925.0f, 850.0f}, {2, 3});
-  EXPECT_EQ(bottom.run(),
-            " checking RH at lev=    925.000000    \n"
-            " checking RH at lev=    1000.00000    \n"
-            " Copying        1000  mb to         925  mb.\n"
-            " Copying         925  mb to         850  mb.\n");
-  EXPECT_EQ(bottom.bits(2), bottom.bits(1));
-  EXPECT_EQ(bottom.bits(3), bottom.bits(1));
-  EXPECT_EQ(bottom.at(1, 5), 15.0f);
+  struct Case {
+    const char* what;
+    Profile profile;
+    const char* console;  // one line for each level searched, then the copies
+    std::size_t source;   // the level copied into every one above it
+  };
+  Case cases[] = {
+      {"top level", Profile({100.0f, 20.0f, 10.0f}, {3}),
+       " checking RH at lev=    20.0000000    \n"
+       " Copying          20  mb to          10  mb.\n",
+       2},
+      {"top two levels", Profile({1000.0f, 850.0f, 500.0f, 250.0f}, {3, 4}),
+       " checking RH at lev=    500.000000    \n"
+       " checking RH at lev=    850.000000    \n"
+       " Copying         850  mb to         500  mb.\n"
+       " Copying         500  mb to         250  mb.\n",
+       2},
+      {"all but level 1", Profile({1000.0f, 925.0f, 850.0f}, {2, 3}),
+       " checking RH at lev=    925.000000    \n"
+       " checking RH at lev=    1000.00000    \n"
+       " Copying        1000  mb to         925  mb.\n"
+       " Copying         925  mb to         850  mb.\n",
+       1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Profile before = c.profile;
+    EXPECT_EQ(c.profile.run(), c.console);
+    for (std::size_t k = 1; k <= c.source; ++k) EXPECT_EQ(c.profile.bits(k), before.bits(k)) << "level " << k;
+    for (std::size_t k = c.source + 1; k <= c.profile.pr.size(); ++k)
+      EXPECT_EQ(c.profile.bits(k), c.profile.bits(c.source)) << "level " << k;
+  }
 }
 
 TEST(RhFix, BottomThenTop) {
