@@ -47,6 +47,6 @@ OverflowError::OverflowError() : std::runtime_error(kOverflowMessage) {}
 MemoryError::MemoryError(std::string_view detail)
     : std::runtime_error(std::string(detail) + ": " + kMemoryMessage) {}
 
-DataStop::DataStop() : std::runtime_error("data stop") {}
+DataStop::DataStop(std::string_view detail) : std::runtime_error(std::string(detail)) {}
 
 }  // namespace i2m

@@ -31,10 +31,11 @@ class MemoryError : public std::runtime_error {
 };
 
 // A fatal data condition. The stage has already written its message line to
-// the console; the run produced no output file. Exit status 3.
+// the console; the run produced no output file. Exit status 3. what() names
+// the field and the level, for the line on standard error.
 class DataStop : public std::runtime_error {
  public:
-  DataStop();
+  explicit DataStop(std::string_view detail);
 };
 
 inline constexpr int kExitComplete = 0;
