@@ -18,6 +18,10 @@ class IoError : public std::runtime_error {
   static IoError from_errno(std::string_view file, std::string_view fault, int err);
 };
 
+// "<file>: <fault>" as one line, control characters shown as \xHH: the
+// text of an IoError, and of a warning.
+std::string file_fault(std::string_view file, std::string_view fault);
+
 // The byte size of a work array cannot be represented. Exit status 2.
 class OverflowError : public std::runtime_error {
  public:

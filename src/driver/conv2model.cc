@@ -12,12 +12,13 @@
 
 namespace i2m {
 
-void conv2model(const std::string& inpath, const std::string& /*secondline*/, std::ostream& out) {
+void conv2model(const std::string& inpath, const std::string& /*secondline*/, std::ostream& out,
+                std::ostream& err) {
   RunConfig cfg;
   WorkArrays wa;
   WorkFile wf;
   I2M_STAGE("read_run_configuration", read_run_configuration(cfg, wa, out));
-  I2M_STAGE("read_input_fields", read_input_fields(inpath, cfg, wa, out));
+  I2M_STAGE("read_input_fields", read_input_fields(inpath, cfg, wa, out, err));
   I2M_STAGE("check_missing_data", check_missing_data(cfg, wa, out));
   I2M_STAGE("complete_surface_fields", complete_surface_fields(cfg, wa, out));
   I2M_STAGE("derive_specific_humidity", derive_specific_humidity(cfg, wa));

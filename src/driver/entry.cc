@@ -34,7 +34,7 @@ int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
   try {
     es_ini();
     InputLines lines = read_input_lines(in_fd);
-    conv2model(lines.inpath, lines.secondline, out);
+    conv2model(lines.inpath, lines.secondline, out, err);
   } catch (const DataStop& e) {
     // The stage's own line is on standard output; job logs look here first.
     report(out, err, std::string("data stop: ") + e.what(), kExitDataStop);
