@@ -66,25 +66,22 @@ struct Blocked {
 // temporary. The grid description (996 bytes) is written before the work
 // file (1056 bytes).
 TEST(FaultOutput, UnwritableOutputKeepsTheEarlierPair) {
-  const auto plain = [] { return run_binary(converter_path(), "anl.bin\n\n"); };
+  // The earlier file at `name` gives way to a directory.
+  const auto directory_at = [](const char* name) {
+    return [name] {
+      fs::remove(name);
+      fs::create_directory(name);
+      return run_binary(converter_path(), "anl.bin\n\n");
+    };
+  };
   const Blocked cases[] = {
       {"disk full at the grid description", [] { return run_with_size_limit("500"); },
        "anl.bin.MULwrk.gdsinfo: write failed: File too large", " GDS written to anl.bin.MULwrk.gdsinfo\n"},
       {"disk full at the work file", [] { return run_with_size_limit("1000"); },
        "anl.bin.MULwrk: write failed: File too large", " starting writes to unit1\n"},
-      {"grid description name taken by a directory",
-       [&] {
-         fs::remove(kGds);
-         fs::create_directory(kGds);
-         return plain();
-       },
+      {"grid description name taken by a directory", directory_at(kGds),
        "anl.bin.MULwrk.gdsinfo: cannot open for writing: Is a directory", " MULwrk  data ---> anl.bin.MULwrk\n"},
-      {"work file name taken by a directory",
-       [&] {
-         fs::remove(kWork);
-         fs::create_directory(kWork);
-         return plain();
-       },
+      {"work file name taken by a directory", directory_at(kWork),
        "anl.bin.MULwrk: cannot open for writing: Is a directory", " MULwrk  data ---> anl.bin.MULwrk\n"},
   };
   for (const Blocked& b : cases) {
