@@ -27,9 +27,9 @@ struct Outcome {
 Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
   Outcome o;
   o.wa = i2m::make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
-  std::ostringstream out;
+  std::ostringstream out, err;
   try {
-    i2m::read_input_fields(i2m::fit_field(path), cfg, o.wa, out);
+    i2m::read_input_fields(i2m::fit_field(path), cfg, o.wa, out, err);
     o.ok = true;
   } catch (const i2m::IoError& e) {
     const std::string what = e.what();
@@ -37,6 +37,10 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
     o.fault = what.substr(path.size() + 2);
   }
   if (out.str() != " OPEN FILE " + path + "\n") std::abort();
+  // Each warning is one printable line naming the file.
+  std::istringstream warnings(err.str());
+  for (std::string line; std::getline(warnings, line);)
+    i2m::fuzz::check_report(line, "Input2ModelData: warning: " + path + ": ");
   return o;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <sstream>
 
 #include "checks/rh_fix.h"
 #include "common/failure.h"
@@ -26,12 +27,19 @@ void replace_flag(float* v, std::size_t n, float replacement) {
   for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
 }
 
-[[noreturn]] void level_missing(std::ostream& out, const char* what, float pressure) {
+[[noreturn]] void level_missing(std::ostream& out, const char* what, const char* field, std::size_t k,
+                                float pressure) {
   out << ListLine().text(what).real(pressure).str();
-  throw DataStop();
+  throw DataStop(level_detail(field, "missing at grid point (1, 1)", k, pressure));
 }
 
 }  // namespace
+
+std::string level_detail(const char* field, const char* fault, std::size_t k, float pressure) {
+  std::ostringstream s;
+  s << field << ' ' << fault << ", level " << k << " (" << pressure << " hPa)";
+  return s.str();
+}
 
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   reduce_mask(wa.level(wa.slp, kLsm), wa.nxy);
@@ -43,8 +51,8 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
   for (std::size_t k = 1; k <= wa.nlev; ++k) {
     const std::size_t at = (k - 1) * wa.nxy;  // point (1, 1) of level k
     const float p = wa.pr[k - 1];
-    if (wa.ht[at] == kMissing) level_missing(out, "Height data missing at level: ", p);
-    if (wa.tp[at] == kMissing) level_missing(out, "Temperature data missing at level: ", p);
+    if (wa.ht[at] == kMissing) level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
+    if (wa.tp[at] == kMissing) level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
     if (wa.rh[at] == kMissing) {
       // The patch leaves no humidity level flagged, so it runs at most once;
       // the remaining tests of this level are skipped.
@@ -53,9 +61,9 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
       rh_fix(cfg.nx, cfg.ny, cfg.nz, wa.rh, wa.pr, out);
       continue;
     }
-    if (wa.uw[at] == kMissing) level_missing(out, "U-wind data missing at level: ", p);
-    if (wa.vw[at] == kMissing) level_missing(out, "V-wind data missing at level: ", p);
-    if (wa.q[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", p);
+    if (wa.uw[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
+    if (wa.vw[at] == kMissing) level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
+    if (wa.q[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
   }
 }
 

@@ -1,7 +1,9 @@
 // Missing-value normalisation and the level checks at grid point (1, 1).
 #pragma once
 
+#include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "common/run_config.h"
 #include "common/workarrays.h"
@@ -12,6 +14,10 @@ namespace i2m {
 inline constexpr float kUpstreamFlag = 9.999e20f;
 // The system's own missing value in the 3D fields.
 inline constexpr float kMissing = -99999.0f;
+
+// "<field> <fault>, level <k> (<pressure> hPa)": what a data stop reports on
+// standard error.
+std::string level_detail(const char* field, const char* fault, std::size_t k, float pressure);
 
 // Reduces the land-sea mask to 0 and 1, replaces upstream flags, checks every
 // level and patches missing humidity levels. Throws DataStop after writing

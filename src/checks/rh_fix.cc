@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "checks/check_missing_data.h"
 #include "common/failure.h"
@@ -21,9 +22,9 @@ int32_t nearest_int32(float v) {
   return static_cast<int32_t>(std::roundf(v));
 }
 
-[[noreturn]] void patch_failed(std::ostream& out) {
+[[noreturn]] void patch_failed(std::ostream& out, const std::string& detail) {
   out << ListLine().text("RH patch did not work.").str();
-  throw DataStop();
+  throw DataStop(detail);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void rh_fix(int32_t nx, int32_t ny, int32_t nz, float* field, const float* pr, s
   if (nz >= 1 && flagged(1)) {
     int32_t k0 = 2;
     while (k0 <= nz && flagged(k0)) ++k0;
-    if (k0 > nz) patch_failed(out);
+    if (k0 > nz) patch_failed(out, "relative humidity missing at grid point (1, 1) of every level");
     for (int32_t kk = k0 - 1; kk >= 1; --kk) copy(kk + 1, kk);
   }
 
@@ -64,7 +65,9 @@ void rh_fix(int32_t nx, int32_t ny, int32_t nz, float* field, const float* pr, s
 
   // A flagged level between present ones cannot be repaired.
   for (int32_t k = 1; k <= nz; ++k)
-    if (flagged(k)) patch_failed(out);
+    if (flagged(k))
+      patch_failed(out, level_detail("relative humidity", "missing at grid point (1, 1) between present levels",
+                                     static_cast<std::size_t>(k), pr[k - 1]));
 }
 
 }  // namespace i2m

@@ -22,7 +22,9 @@ void append_printable(std::string& s, std::string_view t) {
   }
 }
 
-std::string join(std::string_view file, std::string_view fault) {
+}  // namespace
+
+std::string file_fault(std::string_view file, std::string_view fault) {
   std::string s;
   append_printable(s, file);
   s += ": ";
@@ -30,10 +32,8 @@ std::string join(std::string_view file, std::string_view fault) {
   return s;
 }
 
-}  // namespace
-
 IoError::IoError(std::string_view file, std::string_view fault)
-    : std::runtime_error(join(file, fault)) {}
+    : std::runtime_error(file_fault(file, fault)) {}
 
 IoError IoError::from_errno(std::string_view file, std::string_view fault, int err) {
   std::string f(fault);
@@ -47,6 +47,6 @@ OverflowError::OverflowError() : std::runtime_error(kOverflowMessage) {}
 MemoryError::MemoryError(std::string_view detail)
     : std::runtime_error(std::string(detail) + ": " + kMemoryMessage) {}
 
-DataStop::DataStop() : std::runtime_error("data stop") {}
+DataStop::DataStop(std::string_view detail) : std::runtime_error(std::string(detail)) {}
 
 }  // namespace i2m

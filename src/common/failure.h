@@ -18,6 +18,10 @@ class IoError : public std::runtime_error {
   static IoError from_errno(std::string_view file, std::string_view fault, int err);
 };
 
+// "<file>: <fault>" as one line, control characters shown as \xHH: the
+// text of an IoError, and of a warning.
+std::string file_fault(std::string_view file, std::string_view fault);
+
 // The byte size of a work array cannot be represented. Exit status 2.
 class OverflowError : public std::runtime_error {
  public:
@@ -31,10 +35,11 @@ class MemoryError : public std::runtime_error {
 };
 
 // A fatal data condition. The stage has already written its message line to
-// the console; the run produced no output file. Exit status 3.
+// the console; the run produced no output file. Exit status 3. what() names
+// the field and the level, for the line on standard error.
 class DataStop : public std::runtime_error {
  public:
-  DataStop();
+  explicit DataStop(std::string_view detail);
 };
 
 inline constexpr int kExitComplete = 0;

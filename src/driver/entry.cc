@@ -1,10 +1,13 @@
 #include "driver/entry.h"
 
+#include <csignal>
 #include <new>
+#include <string>
 
 #include "common/failure.h"
 #include "driver/conv2model.h"
 #include "driver/stdin_lines.h"
+#include "output/temporaries.h"
 #include "thermo/estab.h"
 
 namespace i2m {
@@ -13,7 +16,7 @@ namespace {
 
 constexpr const char* kProgram = "Input2ModelData";
 
-int report(std::ostream& out, std::ostream& err, const char* message, int status) {
+int report(std::ostream& out, std::ostream& err, const std::string& message, int status) {
   out.flush();  // the console lines so far come before the report
   err << kProgram << ": " << message << '\n';
   err.flush();
@@ -23,12 +26,18 @@ int report(std::ostream& out, std::ostream& err, const char* message, int status
 }  // namespace
 
 int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
+  // A closed pipe on standard output is a write failure to report, not a
+  // silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  install_signal_cleanup();
   int status = kExitComplete;
   try {
     es_ini();
     InputLines lines = read_input_lines(in_fd);
-    conv2model(lines.inpath, lines.secondline, out);
-  } catch (const DataStop&) {
+    conv2model(lines.inpath, lines.secondline, out, err);
+  } catch (const DataStop& e) {
+    // The stage's own line is on standard output; job logs look here first.
+    report(out, err, std::string("data stop: ") + e.what(), kExitDataStop);
     status = kExitDataStop;
   } catch (const MemoryError& e) {
     return report(out, err, e.what(), kExitMemory);

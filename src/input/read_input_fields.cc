@@ -10,6 +10,7 @@
 #include "common/fdio.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "input/input_watch.h"
 #include "input/record_reader.h"
 
 namespace i2m {
@@ -25,7 +26,8 @@ int64_t record_count(int32_t nz) { return 3 + 5 * int64_t{nz} + 1 + q_levels(nz)
 
 }  // namespace
 
-void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays& wa, std::ostream& out,
+                       std::ostream& err) {
   const std::string name(field_name(inpath));
   out << ListLine().text("OPEN FILE ").text(name).str();
   if (name.empty())
@@ -35,21 +37,27 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
 
   const int32_t nz = std::max(cfg.nz, 0);
   RecordReader rec(fd.get(), name, cfg.nx, cfg.ny, record_count(nz));
+  InputWatch watch(fd.get(), name, static_cast<int64_t>(4 * wa.nxy), out, err);
+  int64_t records = 0;
+  const auto read = [&](float* field) {
+    rec.read(field);
+    watch.record_read(++records, rec.payload_length());
+  };
   const auto each_level = [&](float* field, int32_t levels) {
-    for (int32_t k = 1; k <= levels; ++k) rec.read(wa.level(field, k));
+    for (int32_t k = 1; k <= levels; ++k) read(wa.level(field, k));
   };
 
-  rec.read(wa.level(wa.slp, kTopo));
-  rec.read(wa.level(wa.slp, kLsm));
-  rec.read(wa.level(wa.slp, kPsfc));
+  read(wa.level(wa.slp, kTopo));
+  read(wa.level(wa.slp, kLsm));
+  read(wa.level(wa.slp, kPsfc));
   each_level(wa.uw, nz);
   each_level(wa.vw, nz);
   each_level(wa.ht, nz);
-  rec.read(wa.level(wa.slp, kMslp));
+  read(wa.level(wa.slp, kMslp));
   each_level(wa.tp, nz);
   for (int32_t k = 1; k <= nz; ++k) {
     float* level = wa.level(wa.rh, k);
-    rec.read(level);
+    read(level);
     // Fraction to percent while the level is still in cache.
     for (float* v = level; v != level + wa.nxy; ++v)
       if (*v != kUpstreamFlag) *v = *v * 100.0f;
@@ -58,8 +66,9 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
   // The file carries no specific humidity for the top five levels; the level
   // checks must see a present value there.
   for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q, k), wa.nxy, 0.0f);
-  for (int r = 0; r < 5; ++r) rec.read(wa.dummy);
-  for (Slot s : {kSoilt1, kSoilt4, kSoilm1, kSoilm4}) rec.read(wa.level(wa.slp, s));
+  for (int r = 0; r < 5; ++r) read(wa.dummy);
+  for (Slot s : {kSoilt1, kSoilt4, kSoilm1, kSoilm4}) read(wa.level(wa.slp, s));
+  watch.finish();
   close_checked(fd, name);
 
   // Layers 2 and 3 are not in the file: each takes its neighbour.

@@ -59,7 +59,9 @@ RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int
          std::to_string(bytes) + " bytes does not fit a 32-bit signed record length");
   expected_ = static_cast<int64_t>(bytes);
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+  // A file of /proc says it is regular and empty though it holds data: it is
+  // read through like a pipe.
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     regular_ = true;
     size_ = st.st_size;
   }
@@ -76,6 +78,7 @@ void RecordReader::read(float* field) {
     length_ = load_be_int(w);
   }
   have_length_ = false;
+  read_length_ = length_;
   reversed_ = length_ != expected_ &&
               static_cast<int32_t>(swap32(static_cast<uint32_t>(length_))) == expected_;
   if (length_ < expected_)
@@ -111,7 +114,8 @@ void RecordReader::read(float* field) {
 void RecordReader::skip(uint64_t n) {
   if (n == 0) return;
   const auto fault = [&](uint64_t missing) {
-    fail(record_, "file ends inside the payload, after " + std::to_string(static_cast<uint64_t>(length_) - missing) +
+    const auto length = static_cast<uint64_t>(length_);
+    fail(record_, "file ends inside the payload, after " + std::to_string(length - std::min(missing, length)) +
          " of " + std::to_string(length_) + " bytes");
   };
   if (regular_) {

@@ -21,6 +21,9 @@ class RecordReader {
   // the file ends early or the record is malformed.
   void read(float* field);
 
+  // The payload length of the record last read, in bytes.
+  int64_t payload_length() const { return read_length_; }
+
  private:
   void skip(uint64_t n);
   std::string end_before(int64_t record) const;
@@ -35,6 +38,7 @@ class RecordReader {
   int64_t records_;
   int64_t record_ = 0;    // number of the record being read, from 1
   int64_t length_ = 0;    // its leading length
+  int64_t read_length_ = 0;  // of the record last read
   bool have_length_ = false;
   bool reversed_ = false;  // its length word reads as expected_ byte-reversed
   bool regular_ = false;   // the file can be skipped through with lseek

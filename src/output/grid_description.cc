@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/fdio.h"
@@ -81,13 +82,13 @@ std::string file_text(const Kgds& g, const RunConfig& cfg, const WorkArrays& wa)
 
 }  // namespace
 
-void write_grid_description(const std::string& work_name, std::string_view inpath,
-                            const RunConfig& cfg, const WorkArrays& wa, std::ostream& out) {
-  const std::string wanted = work_name + ".gdsinfo";
+void write_grid_description(WorkFile& wf, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
+                            std::ostream& out) {
+  const std::string wanted = wf.name + ".gdsinfo";
   const std::string name(field_name(fit_field(wanted)));
   // A cut name has no blank left in its field and names no file.
   if (name.empty()) throw IoError(wanted, "cannot open for writing: name longer than 254 characters");
-  UniqueFd fd = open_for_writing(name);
+  StagedFile file(name);
 
   out << ListLine().text("calling get_fullgds with ").text(field_name(inpath)).str();
   const Kgds g = fill_kgds(cfg);
@@ -99,8 +100,9 @@ void write_grid_description(const std::string& work_name, std::string_view inpat
   out << ListLine().text("GDS written to ").text(name).str();
 
   const std::string text = file_text(g, cfg, wa);
-  write_all(fd.get(), text.data(), text.size(), name);
-  close_checked(fd, name);
+  write_all(file.fd(), text.data(), text.size(), name);
+  file.finish();
+  wf.gds = std::move(file);
 }
 
 }  // namespace i2m

@@ -3,16 +3,17 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <string_view>
 
 #include "common/run_config.h"
 #include "common/workarrays.h"
+#include "output/work_file.h"
 
 namespace i2m {
 
-// Writes <work_name>.gdsinfo and its four console lines.
-void write_grid_description(const std::string& work_name, std::string_view inpath,
-                            const RunConfig& cfg, const WorkArrays& wa, std::ostream& out);
+// Writes <work-file name>.gdsinfo under a temporary name, finished and left
+// in `wf` for close_work_file to put in place, and its four console lines.
+void write_grid_description(WorkFile& wf, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
+                            std::ostream& out);
 
 }  // namespace i2m

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "output/temporaries.h"
 
 namespace i2m {
 
@@ -22,7 +23,7 @@ namespace {
 // buffer so that a field of any size costs no more memory than that buffer.
 void write_le(const WorkFile& wf, const float* p, std::size_t n) {
   if constexpr (kHostIsLittleEndian) {
-    write_all(wf.fd.get(), p, n * sizeof(float), wf.name);
+    write_all(wf.file.fd(), p, n * sizeof(float), wf.name);
   } else {
     constexpr std::size_t kChunk = std::size_t{1} << 16;
     std::vector<uint32_t> buf(std::min(n, kChunk));
@@ -30,7 +31,7 @@ void write_le(const WorkFile& wf, const float* p, std::size_t n) {
       const std::size_t m = std::min(n - done, kChunk);
       std::memcpy(buf.data(), p + done, m * sizeof(float));
       for (std::size_t i = 0; i < m; ++i) buf[i] = swap32(buf[i]);
-      write_all(wf.fd.get(), buf.data(), m * sizeof(float), wf.name);
+      write_all(wf.file.fd(), buf.data(), m * sizeof(float), wf.name);
       done += m;
     }
   }
@@ -52,8 +53,7 @@ WorkFile open_work_file(std::string_view inpath, int32_t /*nx*/, int32_t /*ny*/,
   // A cut name has no blank left in its field and names no file.
   if (wf.name.empty())
     throw IoError(before_blank(joined), "cannot open for writing: name longer than 254 characters");
-  // Truncating keeps a rerun over a larger earlier file from leaving its tail.
-  wf.fd = open_for_writing(wf.name);
+  wf.file = StagedFile(wf.name);
   return wf;
 }
 
@@ -67,6 +67,16 @@ void write_work_records(WorkFile& wf, const RunConfig&, const WorkArrays& wa, st
   write_le(wf, wa.slp, RunConfig::nsfcfld * wa.nxy);
 }
 
-void close_work_file(WorkFile& wf) { close_checked(wf.fd, wf.name); }
+void close_work_file(WorkFile& wf) {
+  wf.file.finish();
+  {
+    // A signal now waits until both names are taken: the renames are the
+    // moment the new pair replaces the old one.
+    SignalBlock block;
+    if (wf.gds.pending()) wf.gds.put_in_place();
+    wf.file.put_in_place();
+  }
+  sync_directory_of(wf.name);
+}
 
 }  // namespace i2m

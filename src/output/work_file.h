@@ -7,28 +7,34 @@
 #include <string>
 #include <string_view>
 
-#include "common/fdio.h"
 #include "common/run_config.h"
 #include "common/workarrays.h"
+#include "output/staged_file.h"
 
 namespace i2m {
 
 // The output tag; the surface report prints it too.
 inline constexpr std::string_view kOutputTag = "MULwrk ";
 
+// The pair of output files on their way to their names. The grid
+// description waits, finished, beside the work file so that the two reach
+// their names together.
 struct WorkFile {
   std::string name;  // what the grid description file's name is built from
-  UniqueFd fd;
+  StagedFile file;
+  StagedFile gds;
 };
 
 // Builds the name from the stem of `inpath`, writes the two name lines and
-// creates (or empties) the file.
+// creates the file under a temporary name beside it.
 WorkFile open_work_file(std::string_view inpath, int32_t nx, int32_t ny, std::ostream& out);
 
 // Writes the two announcement lines, then all 5·nz + 12 records.
 void write_work_records(WorkFile& wf, const RunConfig& cfg, const WorkArrays& wa, std::ostream& out);
 
-// Closes the file, reporting a failed close.
+// Flushes and closes the work file, then renames the grid description file
+// and the work file into place, in that order, so that a work file under its
+// name means a complete pair; then flushes the directory.
 void close_work_file(WorkFile& wf);
 
 }  // namespace i2m

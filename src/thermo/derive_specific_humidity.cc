@@ -1,9 +1,12 @@
 #include "thermo/derive_specific_humidity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
+#include "checks/check_missing_data.h"
 #include "thermo/estab.h"
 
 namespace i2m {
@@ -14,7 +17,7 @@ namespace {
 constexpr std::size_t kBlock = 512;
 
 // One block of one level. With the index, the table read and the arithmetic
-// in one loop the compiler vectorises none of them; in three loops over a
+// in one loop the compiler vectorises none of them; in separate loops over a
 // block each one vectorises.
 void derive_block(const float* tp, const float* rh, float prk, float* q, std::size_t m) {
   int32_t idx[kBlock];
@@ -24,6 +27,18 @@ void derive_block(const float* tp, const float* rh, float prk, float* q, std::si
   // rh multiplies the finished quotient; folding it into the numerator would
   // change last bits.
   for (std::size_t n = 0; n < m; ++n) q[n] = rh[n] * ((0.00622f * e[n]) / (prk - e[n]));
+  // A point whose inputs are missing gets no humidity that looks real: a
+  // not-a-number input gives not-a-number; a missing-value marker, or a
+  // saturation pressure not below the level's (an infinite or negative
+  // quotient), gives the marker. Quiet comparisons and bitwise operators
+  // keep this a branch-free pass that vectorises.
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t n = 0; n < m; ++n) {
+    const float t = tp[n], r = rh[n];
+    const bool unknown = (t != t) | (r != r);
+    const bool missing = (t == kMissing) | (r == kMissing) | !std::isless(e[n], prk);
+    q[n] = unknown ? kNaN : (missing ? kMissing : q[n]);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Whole conversions of clean cases: console, status and output bytes.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 
 namespace i2m {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::clean_case;
 using testing::converter_path;
@@ -118,10 +122,9 @@ TEST(Conversion, PathLengthEdges) {
   struct Edge {
     std::size_t stem;
     int status;
-    bool work_file;    // the work file exists afterwards
-    bool complete;     // both files complete
+    bool complete;  // both files complete; otherwise the directory holds the case alone
   };
-  const Edge edges[] = {{239, 0, true, true}, {240, 2, true, false}, {247, 2, true, false}, {248, 2, false, false}};
+  const Edge edges[] = {{239, 0, true}, {240, 2, false}, {247, 2, false}, {248, 2, false}};
   for (const Edge& e : edges) {
     ScopedTempDir dir;
     const std::string stem(e.stem, 'p');
@@ -130,17 +133,14 @@ TEST(Conversion, PathLengthEdges) {
     EXPECT_EQ(r.status, e.status) << e.stem;
     const std::string work = stem + ".MULwrk";
     const std::string gds = work + ".gdsinfo";
-    EXPECT_EQ(file_exists(work), e.work_file) << e.stem;
     if (e.complete) {
       EXPECT_EQ(read_file(work), expected_work_file(c));
       EXPECT_TRUE(file_exists(gds));
       EXPECT_NE(r.out.find(" GDS written to " + gds + "\n"), std::string::npos);
     } else {
-      // Every failure here is an open under an empty name, before any record.
-      if (e.work_file) {
-        EXPECT_EQ(read_file(work), "") << e.stem;
-      }
-      EXPECT_FALSE(file_exists(gds)) << e.stem;
+      // Every failure here is an open under an empty name, before any record;
+      // the four files of the case are all there is.
+      EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4) << e.stem;
       EXPECT_EQ(last_line(r.out), " MULwrk  data ---> " + (e.stem <= 247 ? work : std::string()) + "\n")
           << e.stem;
       EXPECT_NE(r.err.find("cannot open for writing"), std::string::npos) << r.err;

@@ -25,24 +25,31 @@ struct Stop {
   const char* what;
   void (*spoil)(SampleCase&);
   const char* last_lines;  // the end of the console output
+  const char* err;         // what standard error says after the program's name
 };
 
 TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
   const Stop stops[] = {
       {"height at level 2", [](SampleCase& c) { c.ht[kNxy] = kFlag; },
-       " Check for any missing data\n Height data missing at level:    975.000000    \n"},
+       " Check for any missing data\n Height data missing at level:    975.000000    \n",
+       "data stop: geopotential height missing at grid point (1, 1), level 2 (975 hPa)"},
       {"temperature before a later height", [](SampleCase& c) { c.tp[0] = kFlag; c.ht[kNxy] = kFlag; },
-       " Check for any missing data\n Temperature data missing at level:    1000.00000    \n"},
+       " Check for any missing data\n Temperature data missing at level:    1000.00000    \n",
+       "data stop: temperature missing at grid point (1, 1), level 1 (1000 hPa)"},
       {"zonal wind", [](SampleCase& c) { c.uw[2 * kNxy] = kFlag; },
-       " Check for any missing data\n U-wind data missing at level:    950.000000    \n"},
+       " Check for any missing data\n U-wind data missing at level:    950.000000    \n",
+       "data stop: zonal wind missing at grid point (1, 1), level 3 (950 hPa)"},
       {"specific humidity", [](SampleCase& c) { c.q[0] = kFlag; },
-       " Check for any missing data\n Spec. Humid. data missing at level:    1000.00000    \n"},
+       " Check for any missing data\n Spec. Humid. data missing at level:    1000.00000    \n",
+       "data stop: specific humidity missing at grid point (1, 1), level 1 (1000 hPa)"},
       // Level nz - 5 is the highest the file carries q for; only the five above it are zero-filled.
       {"specific humidity at level nz - 5", [](SampleCase& c) { c.q[kNxy] = kFlag; },
-       " Check for any missing data\n Spec. Humid. data missing at level:    975.000000    \n"},
+       " Check for any missing data\n Spec. Humid. data missing at level:    975.000000    \n",
+       "data stop: specific humidity missing at grid point (1, 1), level 2 (975 hPa)"},
       {"humidity in the middle of the profile", [](SampleCase& c) { c.rh[3 * kNxy] = kFlag; },
        " Check for any missing data\n RH data missing at level:    925.000000    \n"
-       " Calling RH patch.\n RH patch did not work.\n"},
+       " Calling RH patch.\n RH patch did not work.\n",
+       "data stop: relative humidity missing at grid point (1, 1) between present levels, level 4 (925 hPa)"},
   };
   for (const Stop& s : stops) {
     ScopedTempDir dir;
@@ -53,7 +60,7 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
     const std::string input = read_file("anl.bin");
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 3) << s.what;
-    EXPECT_EQ(r.err, "") << s.what;
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ") + s.err + "\n") << s.what;
     const std::string tail = s.last_lines;
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << s.what;

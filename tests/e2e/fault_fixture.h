@@ -32,6 +32,14 @@ void plant_earlier_outputs(const std::string& stem);
 void expect_earlier_outputs(const std::string& stem);
 void expect_no_outputs(const std::string& stem);
 
+// Only the case's own files and `also` are in the working directory: no
+// temporary was left behind.
+void expect_only_case_files(const std::vector<std::string>& also = {});
+
+// A run of the converter with the fault shim preloaded; `fault` holds the
+// shim's settings as NAME=value (see support/fault_shim.cc).
+RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault);
+
 // The last line of the console output, line feed included.
 std::string last_line(const std::string& out);
 

@@ -40,6 +40,7 @@ struct Loaded {
   RunConfig cfg;
   WorkArrays wa;
   std::string out;
+  std::string err;  // warnings
 };
 
 // New arrays read as zero; a value the stage fails to set must show.
@@ -54,13 +55,14 @@ void poison(WorkArrays& wa) {
 // process when `fifo` is set.
 Loaded load(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool fifo = false) {
   ScopedTempDir dir;
-  Loaded r{config(nx, ny, nz), make_work_arrays(nx, ny, nz), {}};
+  Loaded r{config(nx, ny, nz), make_work_arrays(nx, ny, nz), {}, {}};
   poison(r.wa);
-  std::ostringstream out;
+  std::ostringstream out, err;
   if (!fifo) {
     write_file("anl.bin", bytes);
-    read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out);
+    read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out, err);
     r.out = out.str();
+    r.err = err.str();
     return r;
   }
   if (mkfifo("anl.bin", 0600) != 0) throw std::runtime_error("mkfifo failed");
@@ -79,8 +81,9 @@ Loaded load(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool f
     pid_t pid;
     ~Reap() { waitpid(pid, nullptr, 0); }
   } reap{child};
-  read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out);
+  read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out, err);
   r.out = out.str();
+  r.err = err.str();
   return r;
 }
 
@@ -134,6 +137,7 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
     const float scale = p.field == &WorkArrays::rh ? 100.0f : 1.0f;
     expect_record(r.wa.level(r.wa.*p.field, p.level), nx, ny, p.record, scale, p.what);
   }
+  EXPECT_EQ(r.err, "");  // a file that matches its control file raises no warning
   // The file carries no specific humidity for the top five levels.
   for (int32_t k = std::max(nz - 5, 0) + 1; k <= nz; ++k)
     for (std::size_t n = 0; n < r.wa.nxy; ++n) ASSERT_EQ(r.wa.level(r.wa.q, k)[n], 0.0f) << "q level " << k;
@@ -230,7 +234,10 @@ TEST(ReadInputFields, HumidityInPercentFlagsUntouched) {
 }
 
 // Extra payload values and records after the last are ignored, whether the
-// file can be seeked through or arrives through a FIFO.
+// file can be seeked through or arrives through a FIFO. Each of the two is
+// said once on standard error, as the sign of a control file that does not
+// match the file; the bytes after the last record can be counted only in a
+// regular file.
 TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
   const int32_t nx = 4, ny = 3, nz = 4;
   std::vector<std::string> p = numbered_payloads(33, nx * ny);
@@ -244,6 +251,13 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
     expect_record(r.wa.level(r.wa.rh, 1), nx, ny, 21, 100.0f, "rh 1");
     expect_record(r.wa.level(r.wa.rh, 2), nx, ny, 22, 100.0f, "rh 2");
     expect_record(r.wa.level(r.wa.slp, kSoilm4), nx, ny, 33, 1.0f, "soilm4");
+    std::string warnings =
+        "Input2ModelData: warning: anl.bin: record 7: payload of 60 bytes is longer than a field of "
+        "4 x nx x ny = 48 bytes; the control file's grid may be smaller than the file's\n";
+    if (!fifo)
+      warnings += "Input2ModelData: warning: anl.bin: 36 bytes after record 33, the last one read; the control "
+                  "file may list fewer levels than the file holds\n";
+    EXPECT_EQ(r.err, warnings) << fifo;
   }
   // A file that ends inside the extra values is short either way.
   file = frame_records(numbered_payloads(20, nx * ny)) + frame_record(numbered_payload(21, nx * ny + 40000));
@@ -325,7 +339,7 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
     WorkArrays none;
     std::ostringstream out;
     try {
-      read_input_fields(fit_field("anl.bin"), config(g.nx, g.ny, 4), none, out);
+      read_input_fields(fit_field("anl.bin"), config(g.nx, g.ny, 4), none, out, out);
       ADD_FAILURE() << g.nx << " x " << g.ny << " was read";
     } catch (const IoError& e) {
       EXPECT_EQ(std::string(e.what()), "anl.bin: record 1: a field of 4 x nx x ny = 4 x " + std::to_string(g.nx) +
@@ -342,7 +356,7 @@ TEST(ReadInputFields, FileName) {
     WorkArrays wa = make_work_arrays(2, 1, 0);
     std::ostringstream os;
     try {
-      read_input_fields(inpath, config(2, 1, 0), wa, os);
+      read_input_fields(inpath, config(2, 1, 0), wa, os, os);
       out = os.str();
       return std::string("no error");
     } catch (const IoError& e) {

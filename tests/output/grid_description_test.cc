@@ -10,6 +10,7 @@
 
 #include "common/failure.h"
 #include "common/namefield.h"
+#include "output/temporaries.h"
 #include "output/work_file.h"
 #include "support/temp_dir.h"
 
@@ -20,6 +21,16 @@ using testing::read_file;
 using testing::ScopedTempDir;
 
 const std::string kGolden = std::string(I2M_TESTS_DIR) + "/output/golden/";
+
+// The stage, then its file put in place as closing the work file would.
+void describe(const std::string& work_name, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
+              std::ostream& out) {
+  WorkFile wf;
+  wf.name = work_name;
+  write_grid_description(wf, inpath, cfg, wa, out);
+  SignalBlock block;
+  wf.gds.put_in_place();
+}
 
 // The control values of a small lat/lon grid with the given levels.
 struct Grid {
@@ -46,7 +57,7 @@ TEST(GridDescription, ThreeLevelsMatchGoldenFileAndConsole) {
   ScopedTempDir dir;
   Grid g({1000.0f, 850.0f, 500.0f});
   std::ostringstream out;
-  write_grid_description("anl.bin.MULwrk", fit_field("anl.bin more words"), g.cfg, g.wa, out);
+  describe("anl.bin.MULwrk", fit_field("anl.bin more words"), g.cfg, g.wa, out);
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), read_file(kGolden + "grid_description_nz3.gdsinfo"));
   EXPECT_EQ(out.str(),
             " calling get_fullgds with anl.bin\n"
@@ -62,8 +73,8 @@ TEST(GridDescription, ReplacesAnEarlierFileWithMoreLevels) {
   Grid five({1000.0f, 925.0f, 850.0f, 700.0f, 500.0f});
   Grid three({1000.0f, 850.0f, 500.0f});
   std::ostringstream out;
-  write_grid_description("anl.bin.MULwrk", fit_field("anl.bin"), five.cfg, five.wa, out);
-  write_grid_description("anl.bin.MULwrk", fit_field("anl.bin"), three.cfg, three.wa, out);
+  describe("anl.bin.MULwrk", fit_field("anl.bin"), five.cfg, five.wa, out);
+  describe("anl.bin.MULwrk", fit_field("anl.bin"), three.cfg, three.wa, out);
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), read_file(kGolden + "grid_description_nz3.gdsinfo"));
 }
 
@@ -71,7 +82,7 @@ TEST(GridDescription, PressuresAreSinglePrecisionProducts) {
   ScopedTempDir dir;
   Grid g({850.3f});  // 100 × 850.3f is 85029.9988 in double, 85030 in float
   std::ostringstream out;
-  write_grid_description("x.MULwrk", fit_field("x"), g.cfg, g.wa, out);
+  describe("x.MULwrk", fit_field("x"), g.cfg, g.wa, out);
   const std::string text = read_file("x.MULwrk.gdsinfo");
   EXPECT_EQ(text.substr(0, text.find("kgds(1)")),
             "           1  => Number of Levels\n"
@@ -82,6 +93,7 @@ TEST(GridDescription, PressuresAreSinglePrecisionProducts) {
 
 // Both output names at the stem lengths where each one stops fitting its
 // 255-character field: the stages as the driver runs them, and what is left.
+// A run that fails at either name leaves nothing, not even a temporary.
 TEST(OutputNames, StemLengthEdges) {
   const struct {
     std::size_t stem;
@@ -103,13 +115,14 @@ TEST(OutputNames, StemLengthEdges) {
       EXPECT_TRUE(c.work_opens);
       EXPECT_EQ(wf.name, stem + ".MULwrk");
       expected += " MULwrk  data ---> " + stem + ".MULwrk\n";
-      write_grid_description(wf.name, fit_field(stem), g.cfg, g.wa, out);
+      write_grid_description(wf, fit_field(stem), g.cfg, g.wa, out);
       EXPECT_TRUE(c.description_written);
       expected += " calling get_fullgds with " + stem + "\n back from get_fullgds\n";
       expected += " writing kgds            0           4           3       10000      -20000"
                   "         128       12000      -17000        1000        1000          64"
                   "           0           0           0\n";
       expected += " GDS written to " + stem + ".MULwrk.gdsinfo\n";
+      close_work_file(wf);
     } catch (const IoError& e) {
       EXPECT_NE(std::string(e.what()).find("name longer than 254 characters"), std::string::npos)
           << e.what();
@@ -119,12 +132,7 @@ TEST(OutputNames, StemLengthEdges) {
     EXPECT_EQ(out.str(), expected);
     std::set<std::string> left, expected_left;
     for (const auto& e : std::filesystem::directory_iterator(".")) left.insert(e.path().filename());
-    const std::string work = stem + ".MULwrk";
-    if (c.work_opens) {
-      expected_left.insert(work);
-      EXPECT_EQ(std::filesystem::file_size(work), 0u);  // no record before the description is out
-    }
-    if (c.description_written) expected_left.insert(work + ".gdsinfo");  // 254 characters
+    if (c.description_written) expected_left = {stem + ".MULwrk", stem + ".MULwrk.gdsinfo"};  // 254 characters
     EXPECT_EQ(left, expected_left);
   }
 }

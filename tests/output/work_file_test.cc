@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,20 +118,36 @@ TEST(WorkFile, ConsoleLinesAndNameFromTheStem) {
   EXPECT_EQ(read_file("data/anl.bin.MULwrk").size(), 1056u);
 }
 
-TEST(WorkFile, ExistingLargerFileIsTruncated) {
+// What stands at the name is replaced, never written through: a larger
+// earlier file leaves no tail, a symlink's target and a hard link's other
+// name keep their bytes. The new file gets the mode of a plain create.
+TEST(WorkFile, ReplacesWhatIsAtTheName) {
   ScopedTempDir dir;
   Case c;
   std::ostringstream out;
-  run(c, "anl.bin", out);
-  const std::string fresh = read_file("anl.bin.MULwrk");
-  testing::write_file("anl.bin.MULwrk", std::string(5000, '\xff'));
-  run(c, "anl.bin", out);
-  EXPECT_EQ(read_file("anl.bin.MULwrk"), fresh);
+  run(c, "fresh", out);
+  const std::string fresh = read_file("fresh.MULwrk");
+  const std::string other(5000, '\xff');
+  testing::write_file("larger.MULwrk", other);
+  testing::write_file("target", other);
+  ASSERT_EQ(symlink("target", "linked.MULwrk"), 0);
+  ASSERT_EQ(link("target", "hard.MULwrk"), 0);
+  const mode_t saved = umask(027);
+  for (const char* stem : {"larger", "linked", "hard"}) {
+    SCOPED_TRACE(stem);
+    run(c, stem, out);
+    const std::string name = std::string(stem) + ".MULwrk";
+    EXPECT_EQ(read_file(name), fresh);
+    const auto st = std::filesystem::symlink_status(name);
+    EXPECT_EQ(st.type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(st.permissions(), std::filesystem::perms(0640));
+  }
+  umask(saved);
+  EXPECT_EQ(read_file("target"), other);
 }
 
-TEST(WorkFile, OpenAndWriteFailuresNameTheFile) {
+TEST(WorkFile, OpenFailuresNameTheFileAndLeaveNothing) {
   ScopedTempDir dir;
-  Case c;
   std::ostringstream out;
   try {
     open_work_file(fit_field("no/such/dir/anl.bin"), kNx, kNy, out);
@@ -138,11 +155,22 @@ TEST(WorkFile, OpenAndWriteFailuresNameTheFile) {
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("no/such/dir/anl.bin.MULwrk"), std::string::npos) << e.what();
   }
-  // A device that takes no data: the first record write fails.
-  ASSERT_EQ(symlink("/dev/full", "full.MULwrk"), 0);
-  WorkFile wf = open_work_file(fit_field("full"), kNx, kNy, out);
-  EXPECT_THROW(write_work_records(wf, c.cfg, c.wa, out), IoError);
-  close_work_file(wf);
+  std::filesystem::create_directory("taken.MULwrk");
+  try {
+    open_work_file(fit_field("taken"), kNx, kNy, out);
+    FAIL() << "opened over a directory";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "taken.MULwrk: cannot open for writing: Is a directory");
+  }
+  // A run that ends before the close takes its temporary with it.
+  {
+    Case c;
+    WorkFile wf = open_work_file(fit_field("dropped"), kNx, kNy, out);
+    write_work_records(wf, c.cfg, c.wa, out);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"taken.MULwrk"});
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The temporary output files of a run, removed by the handler of SIGINT,
+// SIGTERM and SIGHUP before the signal ends the process as it would have.
+#pragma once
+
+#include <csignal>
+
+namespace i2m {
+
+// Installs the handler for each of the three signals that is not ignored
+// (a signal ignored by the parent, as for a background job, stays ignored).
+void install_signal_cleanup();
+
+// Blocks the three signals for its lifetime, so that recording, renaming and
+// removing a temporary is never cut in half by the handler.
+class SignalBlock {
+ public:
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Records a temporary's path for the handler; returns its slot. Throws
+// IoError when no slot is free or the path does not fit. Call under a
+// SignalBlock.
+int record_temporary(const char* path);
+
+// Forgets the slot; the handler no longer touches that path. Call under a
+// SignalBlock.
+void forget_temporary(int slot);
+
+}  // namespace i2m
