@@ -12,6 +12,8 @@ namespace i2m::grib {
 
 struct Options {
   bool help = false;
+  bool version = false;
+  bool check_options = false;  // stop after the options and the table
   std::string table;
   std::optional<Window> window;
   LevelOptions levels;
@@ -20,7 +22,8 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Parses argv; throws UsageError for anything it cannot use.
+// Parses argv and finds the table file; throws UsageError for anything it
+// cannot use.
 Options parse_options(int argc, char** argv);
 
 // The --help text.
