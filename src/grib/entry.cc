@@ -12,6 +12,7 @@
 #include "grib/grib_source.h"
 #include "grib/options.h"
 #include "grib/table.h"
+#include "grib/table_file.h"
 
 namespace i2m::grib {
 
@@ -66,7 +67,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       out.flush();
       return out ? kExitComplete : kExitIo;
     }
-    Table table = read_table(o.table);
+    Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitComplete;
     Collected c = collect(o.files, table, o.window);
     Assembled a = assemble(table, c, o.levels);

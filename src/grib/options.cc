@@ -6,7 +6,6 @@
 
 #include "grib/case_writer.h"
 #include "grib/errors.h"
-#include "grib/table_file.h"
 
 namespace i2m::grib {
 
@@ -137,7 +136,6 @@ Options parse_options(int argc, char** argv) {
   if (o.table.empty()) throw UsageError("no mapping table given (--table FILE)");
   if (o.files.empty() && !o.check_options) throw UsageError("no GRIB file given");
   if (o.output.empty()) throw UsageError("--output: empty directory name");
-  o.table = table_file(o.table);
   return o;
 }
 

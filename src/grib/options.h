@@ -22,8 +22,7 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Parses argv and finds the table file; throws UsageError for anything it
-// cannot use.
+// Parses argv; throws UsageError for anything it cannot use.
 Options parse_options(int argc, char** argv);
 
 // The --help text.
