@@ -8,11 +8,24 @@ read or do not match.
 """
 
 import argparse
+import pathlib
+import re
 import sys
 
 from .gdsinfo import GdsinfoError, read_gdsinfo
 from .plot import FIELDS, SURFACE, plot_map, plot_profile
 from .reader import WorkFileError, open_work_file
+
+
+def _version():
+    """The version CMake wrote into the installed package, else the source tree's."""
+    try:
+        from ._version import VERSION
+        return VERSION
+    except ImportError:
+        cmake = pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt"
+        found = re.search(r"project\(\S+ VERSION (\S+)", cmake.read_text()) if cmake.is_file() else None
+        return found.group(1) if found else "unknown"
 
 
 class _Parser(argparse.ArgumentParser):
@@ -39,6 +52,7 @@ def _parser():
     p = _Parser(prog="python3 -m i2m_view", description="Pictures of a model work file (PNG).",
                 epilog="Exit status: 0 done, 1 usage error or invalid request, 2 the files cannot be read "
                        "or do not match.")
+    p.add_argument("--version", action="version", version=f"i2m-view {_version()}")
     sub = p.add_subparsers(dest="command", required=True, parser_class=_Parser)
     common = _Parser(add_help=False)
     common.add_argument("work_file", help="the model work file")

@@ -5,12 +5,14 @@
 #include <stdexcept>
 
 #include "common/failure.h"
+#include "common/version.h"
 #include "grib/assemble.h"
 #include "grib/case_writer.h"
 #include "grib/errors.h"
 #include "grib/grib_source.h"
 #include "grib/options.h"
 #include "grib/table.h"
+#include "grib/table_file.h"
 
 namespace i2m::grib {
 
@@ -59,12 +61,14 @@ int fail(std::ostream& out, std::ostream& err, const std::string& message, int s
 int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
   try {
     Options o = parse_options(argc, argv);
-    if (o.help) {
-      out << kUsage;
+    if (o.help || o.version) {
+      if (o.help) out << kUsage;
+      else out << kProgram << ' ' << kVersion << '\n';
       out.flush();
       return out ? kExitComplete : kExitIo;
     }
-    Table table = read_table(o.table);
+    Table table = read_table(table_file(o.table));
+    if (o.check_options) return kExitComplete;
     Collected c = collect(o.files, table, o.window);
     Assembled a = assemble(table, c, o.levels);
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));

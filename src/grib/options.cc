@@ -10,11 +10,11 @@
 namespace i2m::grib {
 
 const char* const kUsage =
-    "Usage: grib2input [OPTION]... --table FILE GRIBFILE...\n"
+    "Usage: grib2input [OPTION]... --table TABLE GRIBFILE...\n"
     "Write a case for Input2ModelData from GRIB edition 1 or 2 files of one valid time.\n"
     "\n"
-    "  -t, --table FILE     mapping table: which GRIB messages feed which field\n"
-    "                       (share/tables/gfs.table, share/tables/ecmwf.table)\n"
+    "  -t, --table TABLE    mapping table: which GRIB messages feed which field;\n"
+    "                       a shipped table by name (gfs, ecmwf) or a file\n"
     "  -w, --window S,N,W,E regional window in degrees (south, north, west, east);\n"
     "                       east below west crosses 180; default the whole grid\n"
     "  -l, --levels CHOICE  pressure levels: common (those every 3D field has,\n"
@@ -26,7 +26,10 @@ const char* const kUsage =
     "  -o, --output DIR     case directory, created if needed (default .)\n"
     "  -L, --label TEXT     label of the control file, at most 20 characters\n"
     "                       (default TABLE-YYYYMMDDHH)\n"
+    "      --check-options  check the options and read the table, then exit\n"
+    "                       without reading GRIB files\n"
     "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
     "\n"
     "Writes InputModelInf.txt, adate.txt, fields_YYYYMMDDHH.bin and stdin.txt;\n"
     "then run: cd DIR && Input2ModelData < stdin.txt\n"
@@ -82,6 +85,10 @@ void levels(std::string_view s, LevelOptions& o) {
   }
 }
 
+// Long options without a short form.
+constexpr int kVersionOption = 256;
+constexpr int kCheckOption = 257;
+
 Fill fill(std::string_view s) {
   if (s == "error") return Fill::kError;
   if (s == "flag") return Fill::kFlag;
@@ -96,7 +103,8 @@ Options parse_options(int argc, char** argv) {
       {"table", required_argument, nullptr, 't'},  {"window", required_argument, nullptr, 'w'},
       {"levels", required_argument, nullptr, 'l'}, {"fill", required_argument, nullptr, 'f'},
       {"output", required_argument, nullptr, 'o'}, {"label", required_argument, nullptr, 'L'},
-      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0}};
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersionOption},
+      {"check-options", no_argument, nullptr, kCheckOption}, {nullptr, 0, nullptr, 0}};
   Options o;
   optind = 0;  // full reset: parse_options may run more than once in a process
   opterr = 0;  // faults are reported through UsageError
@@ -115,6 +123,8 @@ Options parse_options(int argc, char** argv) {
         o.label = optarg;
         break;
       case 'h': o.help = true; return o;
+      case kVersionOption: o.version = true; return o;
+      case kCheckOption: o.check_options = true; break;
       case ':':
         throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
@@ -124,7 +134,7 @@ Options parse_options(int argc, char** argv) {
   }
   for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);
   if (o.table.empty()) throw UsageError("no mapping table given (--table FILE)");
-  if (o.files.empty()) throw UsageError("no GRIB file given");
+  if (o.files.empty() && !o.check_options) throw UsageError("no GRIB file given");
   if (o.output.empty()) throw UsageError("--output: empty directory name");
   return o;
 }

@@ -12,6 +12,8 @@ namespace i2m::grib {
 
 struct Options {
   bool help = false;
+  bool version = false;
+  bool check_options = false;  // stop after the options and the table
   std::string table;
   std::optional<Window> window;
   LevelOptions levels;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/failure.h"
+#include "common/version.h"
 #include "inspect/format.h"
 #include "inspect/gdsinfo.h"
 #include "inspect/grid_point.h"
@@ -54,6 +55,8 @@ int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, s
     const Options o = parse_options(args);
     if (o.help) {
       out << kUsage;
+    } else if (o.version) {
+      out << kProgram << ' ' << kVersion << '\n';
     } else {
       const GridInfo g = read_gdsinfo(o.gds_path);
       const WorkRecords w = open_work_records(o.work_path, g, o.gds_path);

@@ -23,6 +23,7 @@ const char* const kUsage =
     "  -l, --latlon=LAT,LON     the same at the grid point nearest to LAT degrees north,\n"
     "                           LON degrees east (latitude/longitude grids only)\n"
     "  -h, --help               print this help and exit\n"
+    "      --version            print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the files match (and the report was printed)\n"
@@ -90,6 +91,10 @@ Options parse_options(const std::vector<std::string>& args) {
     }
     if (a == "-h" || a == "--help") {
       o.help = true;
+      return o;
+    }
+    if (a == "--version") {
+      o.version = true;
       return o;
     }
     if (a == "-c" || a == "--check") {

@@ -19,6 +19,7 @@ class UsageError : public std::runtime_error {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool check_only = false;
   std::optional<GridPoint> point;                    // --point I,J
   std::optional<std::pair<double, double>> latlon;  // --latlon LAT,LON, degrees

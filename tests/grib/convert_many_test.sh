@@ -37,6 +37,7 @@ head -1 sum.txt | grep -q '^time  *status  *seconds  *bytes$' || fail "summary h
   fail "times not in order: $(cat sum.txt)"
 [[ $(status_of sum.txt 2007051000) == grib2input:2 ]] || fail "non-lat-lon time: $(cat sum.txt)"
 grep -q 'grid type reduced_gg' out/2007051000/grib2input.log || fail "front end log lacks the reason"
+grep -q '^2007051000: grib2input: .*reduced_gg' sum.txt || fail "summary lacks the reason: $(cat sum.txt)"
 for t in 2011011512 2011101100; do
   [[ $(status_of sum.txt $t) == ok ]] || fail "$t not ok: $(cat sum.txt)"
   [[ $(stat -c %s out/$t/fields_$t.bin) == 312840 ]] || fail "$t: input field file of the wrong size"
@@ -73,7 +74,7 @@ expect_status 1 $? "a stopped time"
 # Slurm: prepare, run task 2 as Slurm would, and summarise: task 1 never ran.
 "$scripts/convert-many" --prepare -b "$bin" -o out4 "$gfs" "$gfs2" -- "${fe[@]}" > prep.txt
 expect_status 0 $? "--prepare"
-grep -q "sbatch --array=1-2 .*convert-array.sbatch $tmp/out4" prep.txt || fail "prepare: $(cat prep.txt)"
+grep -q "sbatch --array=1-2%50 .*convert-array.sbatch $tmp/out4\$" prep.txt || fail "prepare: $(cat prep.txt)"
 mkdir spool
 cp "$scripts/slurm/convert-array.sbatch" spool/  # Slurm runs a copy
 SLURM_ARRAY_TASK_ID=2 bash spool/convert-array.sbatch "$tmp/out4" > task.txt
@@ -82,6 +83,43 @@ expect_status 0 $? "array task 2"
 expect_status 1 $? "summary with a task that never ran"
 [[ $(status_of sum4.txt 2011011512) == lost && $(status_of sum4.txt 2011101100) == ok ]] ||
   fail "array summary: $(cat sum4.txt)"
+
+# Two times in one array task.
+"$scripts/convert-many" --prepare --times-per-task 2 -b "$bin" -o out6 "$gfs" "$gfs2" -- "${fe[@]}" > prep6.txt
+grep -q "sbatch --array=1-1%50 .*convert-array.sbatch --times-per-task 2 $tmp/out6\$" prep6.txt ||
+  fail "prepare, two per task: $(cat prep6.txt)"
+SLURM_ARRAY_TASK_ID=1 bash spool/convert-array.sbatch --times-per-task 2 "$tmp/out6" > task6.txt
+expect_status 0 $? "array task of two times"
+"$scripts/convert-many" --summary -o out6 > sum6.txt
+expect_status 0 $? "summary of two times in one task"
+
+# A case that another batch is converting is neither prepared again nor run.
+exec {held}>> out6/2011101100/.lock
+flock -n "$held" || fail "cannot take the case lock"
+"$scripts/convert-many" --prepare -b "$bin" -o out6 "$gfs" -- "${fe[@]}" > /dev/null 2> busy.txt
+expect_status 2 $? "preparing a busy case"
+grep -q "2011101100: another batch is converting this case" busy.txt || fail "busy case: $(cat busy.txt)"
+"$scripts/convert-one" "$bin" out6/2011101100 > /dev/null 2> busy1.txt
+expect_status 2 $? "converting a busy case"
+[[ $(awk '{ print $2 }' out6/2011101100/result.txt) == ok ]] || fail "a busy case's result was touched"
+[[ $(wc -l < out6/cases.txt) == 2 ]] || fail "a refused preparation replaced the case list"
+exec {held}>&-
+exec {held}>> out6/.lock
+flock -n "$held" || fail "cannot take the batch lock"
+"$scripts/convert-many" -b "$bin" -o out6 "$gfs" -- "${fe[@]}" > /dev/null 2> busy2.txt
+expect_status 2 $? "a second batch on one output directory"
+grep -q "out6: another convert-many is working on it" busy2.txt || fail "busy batch: $(cat busy2.txt)"
+exec {held}>&-
+
+# Options grib2input refuses, and missing programs, stop the batch before it
+# starts, with grib2input's own message.
+"$scripts/convert-many" -b "$bin" -o out7 "$gfs" -- -t "$tables/gfs.table" -w 1,2,3 > /dev/null 2> bad.txt
+expect_status 2 $? "options grib2input refuses"
+grep -q '^grib2input: --window: give four numbers S,N,W,E$' bad.txt || fail "option check: $(cat bad.txt)"
+[[ ! -e out7/cases.txt ]] || fail "cases prepared despite bad options"
+"$scripts/convert-many" -b "$tmp" -o out7 "$gfs" -- "${fe[@]}" > /dev/null 2> nobin.txt
+expect_status 2 $? "no programs in -b"
+grep -q "$tmp/grib2input: no such program" nobin.txt || fail "missing program: $(cat nobin.txt)"
 
 # Usage errors.
 "$scripts/convert-many" -o out5 -- "${fe[@]}" 2> /dev/null

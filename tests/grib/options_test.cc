@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "grib/entry.h"
+#include "common/version.h"
 #include "grib/errors.h"
+#include "grib/table_file.h"
 
 namespace i2m::grib {
 namespace {
@@ -101,6 +103,28 @@ TEST(Options, UsageErrorsExitWithStatusTwoAndHelpWithZero) {
   EXPECT_EQ(grib2input(help.argc(), help.argv(), hout, herr), 0);
   EXPECT_EQ(hout.str(), kUsage);
   EXPECT_EQ(herr.str(), "");
+}
+
+TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
+  std::ostringstream out, err;
+  Args version({"--version"});
+  EXPECT_EQ(grib2input(version.argc(), version.argv(), out, err), 0);
+  EXPECT_EQ(out.str(), std::string("grib2input ") + kVersion + "\n");
+
+  // A shipped table by name, read but no GRIB file needed; an unknown name
+  // lists the names there are.
+  Args check({"--table", "gfs", "--window", "20,60,-30,40", "--check-options"});
+  EXPECT_EQ(grib2input(check.argc(), check.argv(), out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  Args unknown({"--table", "gfz", "--check-options"});
+  EXPECT_EQ(grib2input(unknown.argc(), unknown.argv(), out, err), 2);
+  EXPECT_NE(err.str().find("--table gfz: no shipped table of that name in "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(there are: ecmwf, gfs)"), std::string::npos) << err.str();
+}
+
+TEST(TableFile, NamesAreShippedTablesAndAnythingElseAPath) {
+  EXPECT_EQ(table_file("ecmwf"), std::string(I2M_TABLE_DIR) + "/ecmwf.table");
+  for (const char* path : {"gfs.table", "./gfs", "tables/gfs", "/etc/gfs", "g fs"}) EXPECT_EQ(table_file(path), path);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ TEST(ParseOptions, FilesAndTheirDefault) {
   EXPECT_TRUE(parse_options({"a", "--check"}).check_only);
   // Help ends the reading of the command line.
   EXPECT_TRUE(parse_options({"--help", "--nonsense"}).help);
+  EXPECT_TRUE(parse_options({"--version", "--nonsense"}).version);
 }
 
 TEST(ParseOptions, EveryFormOfAValue) {

@@ -1,0 +1,108 @@
+# What `cmake --install` puts under the prefix, the man pages and the Debian
+# package. Layout:
+#   bin/                      the programs, the batch driver, i2m-view
+#   share/input2modeldata/    tables/, python/i2m_view/, slurm/
+#   share/man/man1/           one page per program
+#   share/doc/input2modeldata README.md, copyright
+# I2M_PACKAGE, I2M_DATADIR and I2M_TABLES_FROM_BIN are set before the
+# programs, which find their data through them.
+set(I2M_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/${I2M_PACKAGE}")
+file(RELATIVE_PATH i2m_python_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${I2M_DATADIR}/python")
+
+# The scripts with their version filled in, in the build tree beside the
+# Python package copy, so that they run from there as they will installed.
+set(i2m_staged "${PROJECT_BINARY_DIR}/staged")
+function(i2m_stage_script source target)
+  file(READ "${source}" text)
+  string(REPLACE "@I2M_VERSION@" "${I2M_VERSION}" text "${text}")
+  file(WRITE "${target}.new" "${text}")
+  configure_file("${target}.new" "${target}" COPYONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  file(REMOVE "${target}.new")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+endfunction()
+foreach(s convert-many convert-one slurm/convert-array.sbatch)
+  i2m_stage_script("${PROJECT_SOURCE_DIR}/scripts/${s}" "${i2m_staged}/bin/${s}")
+endforeach()
+
+file(GLOB i2m_python_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/python/i2m_view/*.py")
+foreach(f ${i2m_python_sources})
+  get_filename_component(name "${f}" NAME)
+  configure_file("${f}" "${i2m_staged}/python/i2m_view/${name}" COPYONLY)
+endforeach()
+configure_file(cmake/templates/_version.py.in "${i2m_staged}/python/i2m_view/_version.py" @ONLY)
+# The staged i2m-view finds the staged package; the installed one its own.
+set(I2M_PYTHON_FROM_BIN "../python")
+configure_file(cmake/templates/i2m-view.in "${i2m_staged}/bin/i2m-view" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(I2M_PYTHON_FROM_BIN "${i2m_python_from_bin}")
+configure_file(cmake/templates/i2m-view.in "${PROJECT_BINARY_DIR}/i2m-view.installed" @ONLY)
+
+install(TARGETS Input2ModelData inspect_work_file RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+if(TARGET grib2input)
+  install(TARGETS grib2input RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+install(PROGRAMS "${i2m_staged}/bin/convert-many" "${i2m_staged}/bin/convert-one"
+        DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(PROGRAMS "${PROJECT_BINARY_DIR}/i2m-view.installed" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+        RENAME i2m-view)
+install(PROGRAMS "${i2m_staged}/bin/slurm/convert-array.sbatch" DESTINATION "${I2M_DATADIR}/slurm")
+install(DIRECTORY share/tables/ DESTINATION "${I2M_DATADIR}/tables" FILES_MATCHING PATTERN "*.table")
+install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_DATADIR}/python"
+        FILES_MATCHING PATTERN "*.py")
+install(FILES README.md DESTINATION "${I2M_DOCDIR}")
+install(FILES LICENSE DESTINATION "${I2M_DOCDIR}" RENAME copyright)
+
+# Man pages from each program's --help and --version.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(i2m_man_dir "${PROJECT_BINARY_DIR}/man")
+  set(i2m_pages)
+  function(i2m_man_page name program description)
+    set(page "${i2m_man_dir}/${name}.1")
+    add_custom_command(OUTPUT "${page}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${i2m_man_dir}"
+      COMMAND ${CMAKE_COMMAND} -E env MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
+              "${HELP2MAN}" --no-info --name "${description}" --output "${page}" "${program}"
+      DEPENDS ${ARGN} VERBATIM)
+    set(i2m_pages ${i2m_pages} "${page}" PARENT_SCOPE)
+  endfunction()
+  i2m_man_page(Input2ModelData "$<TARGET_FILE:Input2ModelData>" "convert one analysis time into the model's initial data" Input2ModelData)
+  i2m_man_page(inspect_work_file "$<TARGET_FILE:inspect_work_file>" "check and show a model work file" inspect_work_file)
+  if(TARGET grib2input)
+    i2m_man_page(grib2input "$<TARGET_FILE:grib2input>" "write an Input2ModelData case from GRIB files" grib2input)
+  endif()
+  i2m_man_page(convert-many "${i2m_staged}/bin/convert-many" "convert many analysis times in parallel" "${i2m_staged}/bin/convert-many")
+  i2m_man_page(convert-one "${i2m_staged}/bin/convert-one" "convert one case directory of convert-many" "${i2m_staged}/bin/convert-one")
+  # i2m-view's --help imports matplotlib: its page needs Debian's Python packages.
+  execute_process(COMMAND /usr/bin/python3 -c "import numpy, xarray, matplotlib"
+                  RESULT_VARIABLE i2m_python_status OUTPUT_QUIET ERROR_QUIET)
+  if(i2m_python_status EQUAL 0)
+    i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view" "draw maps and profiles of a model work file"
+                 "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})
+  else()
+    message(STATUS "/usr/bin/python3 lacks numpy, xarray or matplotlib: no man page for i2m-view")
+  endif()
+  add_custom_target(man_pages ALL DEPENDS ${i2m_pages})
+  install(FILES ${i2m_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+else()
+  message(STATUS "help2man not found: no man pages (apt-get install help2man)")
+endif()
+
+# cpack -G DEB: the same tree under /usr. dpkg-shlibdeps finds the libraries
+# (libc, libstdc++, ecCodes); the scripts' needs are listed by hand.
+set(CPACK_PACKAGE_NAME "${I2M_PACKAGE}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Initial data for a regional atmospheric model from pressure-level fields")
+set(CPACK_PACKAGE_CONTACT "Input2ModelData maintainers <input2modeldata@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3, python3-numpy, python3-xarray, python3-matplotlib, libeccodes-tools, util-linux")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel, python3-netcdf4")
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The installed tree, as an operator gets it: builds the Debian package of
+# BUILD and lists its contents, installs BUILD into a scratch prefix and runs
+# the installed tools from an unrelated folder, on a synthetic sample case and
+# on a real GFS sample (python-grib-doc).
+# Usage: check_install.sh BUILD
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$tmp/deb" > /dev/null)
+deb=$(ls "$tmp"/deb/*.deb)
+dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
+for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
+         bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
+         share/input2modeldata/python/i2m_view/__main__.py share/input2modeldata/python/i2m_view/_version.py \
+         share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
+         share/doc/input2modeldata/copyright share/man/man1/Input2ModelData.1 share/man/man1/grib2input.1 \
+         share/man/man1/inspect_work_file.1 share/man/man1/convert-many.1 share/man/man1/convert-one.1 \
+         share/man/man1/i2m-view.1; do
+  grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in libeccodes0 python3-numpy python3-xarray python3-matplotlib libeccodes-tools; do
+  [[ $depends == *"$d"* ]] || fail "$deb does not depend on $d: $depends"
+done
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" > /dev/null
+export PATH=$prefix/bin:$PATH MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
+for tool in Input2ModelData grib2input inspect_work_file convert-many convert-one i2m-view; do
+  [[ $(command -v "$tool") == "$prefix/bin/$tool" ]] || fail "$tool is not installed in $prefix/bin"
+  "$tool" --version | grep -qx "$tool [0-9][^ ]*" || fail "$tool --version: $("$tool" --version)"
+  "$tool" --help > /dev/null || fail "$tool --help failed"
+  MANPATH=$prefix/share/man man -w "$tool" > /dev/null || fail "no man page for $tool"
+done
+
+# The synthetic sample: the installed converter writes what the build's does.
+"$build/tools/make_sample_case" "$tmp/sample" > /dev/null
+cp -r "$tmp/sample" "$tmp/sample-build"
+(cd "$tmp/sample" && Input2ModelData < stdin.txt > console.txt)
+(cd "$tmp/sample-build" && "$build/Input2ModelData" < stdin.txt > console.txt)
+for f in console.txt anl.bin.MULwrk anl.bin.MULwrk.gdsinfo; do
+  cmp "$tmp/sample/$f" "$tmp/sample-build/$f" || fail "the installed converter's $f differs"
+done
+inspect_work_file --check "$tmp/sample/anl.bin.MULwrk"
+
+# A real GFS sample: a table by name, from a folder far from both trees.
+gfs=/usr/share/doc/python-grib-doc/examples/gfs.grb
+mkdir "$tmp/gfs" && cd "$tmp/gfs"
+grib2input --table gfs --window 20,60,-30,40 --output europe "$gfs" > /dev/null
+(cd europe && Input2ModelData < stdin.txt > console.txt)
+inspect_work_file --check europe/fields_2011101100.bin.MULwrk
+i2m-view map europe/fields_2011101100.bin.MULwrk tp --level 850 -o tp.png > /dev/null
+[[ -s tp.png ]] || fail "i2m-view wrote no picture"
+convert-many -o cases "$gfs" -- --table gfs --window 20,60,-30,40 > summary.txt 2> /dev/null ||
+  fail "installed convert-many: $(cat summary.txt)"
+convert-many --prepare -o prepared "$gfs" -- --table gfs | grep -q "$prefix/share/input2modeldata/slurm/convert-array.sbatch" ||
+  fail "convert-many --prepare does not name the installed Slurm script"
+echo "check_install: $deb and the installed tools work"
