@@ -28,8 +28,9 @@ std::string describe(const CheckResult& r) {
   s += ": ";
   if (!r.detail.empty()) return s + r.detail + "; limit " + r.limit;
   s += std::to_string(r.points) + " of " + std::to_string(r.of) + " " + r.counted;
-  // A missing point has no worse value than another: the first one is shown.
-  if (r.check == Check::kMissing) {
+  if (r.points == 0) return s + "; limit " + r.limit;
+  // A missing point or a NaN is no worse than another: the first one is shown.
+  if (r.check == Check::kMissing || r.check == Check::kNan) {
     s += ", the first";
   } else {
     s += ", worst " + format_value(static_cast<float>(r.worst));

@@ -58,6 +58,9 @@ Rule rule_of_slot(int s) {
   }
 }
 
+// "0-1" is the range of a fraction, not a unit to put beside a value.
+std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
+
 std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
 
 GridPoint point_of(const GridInfo& g, int64_t index) {
@@ -99,7 +102,7 @@ void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, con
   const auto n = static_cast<int64_t>(v.size());
   CheckResult nan = result(Check::kNan, s), missing = result(Check::kMissing, s), range = result(Check::kRange, s);
   nan.of = missing.of = n;
-  nan.limit = "none";
+  nan.limit = "a number at every point";
   missing.limit = "a value at " + format_number(100.0 * kMinPresentShare) + " % of the points or more";
   range.limit = limit_text(rule, s.unit);
   double worst_excess = 0;
@@ -239,14 +242,14 @@ ContentReport check_content(const GridInfo& g, const std::string& gds_path, cons
     if (surface) {
       const int slot = static_cast<int>(r - first_slot_record) + 1;
       s.field = g.slots[slot - 1].name;
-      s.unit = g.slots[slot - 1].unit;
+      s.unit = unit_of(g.slots[slot - 1]);
       s.level = "slot " + std::to_string(slot);
       rule = rule_of_slot(slot);
     } else {
       const int f = static_cast<int>((r - 1) / g.nz());
       const float pa = g.pa[static_cast<std::size_t>((r - 1) % g.nz())];
       s.field = g.fields[f].name;
-      s.unit = g.fields[f].unit;
+      s.unit = unit_of(g.fields[f]);
       s.level = level_text(pa);
       rule = rule_of_level(f, static_cast<double>(pa) / 100.0);
     }
