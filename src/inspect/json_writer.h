@@ -33,6 +33,8 @@ class JsonWriter {
 
  private:
   void separate();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
 
   std::ostream& out_;
   std::vector<bool> empty_;  // per open container: nothing written in it yet
