@@ -97,8 +97,8 @@ CheckResult result(Check c, const Subject& s) {
 bool is_missing(const Rule& rule, float v) { return v == kMissing || (rule.zero_missing && v == 0.0f); }
 
 // The checks of one record by itself.
-void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, const Rule& rule, std::span<const float> v,
-                  ContentReport& report) {
+void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, const Rule& rule,
+                  std::span<const float> v, ContentReport& report) {
   const auto n = static_cast<int64_t>(v.size());
   CheckResult nan = result(Check::kNan, s), missing = result(Check::kMissing, s), range = result(Check::kRange, s);
   nan.of = missing.of = n;
@@ -126,9 +126,9 @@ void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, con
   const int64_t present = n - missing.points - nan.points;
   missing.passed = rule.by_design || static_cast<double>(present) >= kMinPresentShare * static_cast<double>(n);
   if (missing.passed && !rule.by_design && missing.points > 0) {
-    report.warnings.push_back(w.path + ": record " + std::to_string(s.record) + " (" + s.field + ", " + s.level + "): " +
-                              std::to_string(missing.points) + " of " + std::to_string(n) + " points missing (" +
-                              (missing.worst == 0.0 ? "0.0" : "-99999.0") + ")");
+    report.warnings.push_back(w.path + ": record " + std::to_string(s.record) + " (" + s.field + ", " + s.level +
+                              "): " + std::to_string(missing.points) + " of " + std::to_string(n) +
+                              " points missing (" + (missing.worst == 0.0 ? "0.0" : "-99999.0") + ")");
   }
   report.results.push_back(std::move(nan));
   report.results.push_back(std::move(missing));
@@ -191,7 +191,8 @@ void check_layers(const GridInfo& g, const WorkRecords& w, ContentReport& report
         if (!(dz > 0) && (order.points++ == 0 || dz < worst_order))
           worst_order = dz, order.worst = dz, order.at = point_of(g, static_cast<int64_t>(i));
         if (!layered || !present(tp0[i]) || !present(tp1[i])) continue;
-        const double tv = 0.5 * (tp0[i] * (1.0 + kVirtual * moisture(q0[i])) + tp1[i] * (1.0 + kVirtual * moisture(q1[i])));
+        const double tv =
+            0.5 * (tp0[i] * (1.0 + kVirtual * moisture(q0[i])) + tp1[i] * (1.0 + kVirtual * moisture(q1[i])));
         const double hyp = kRd / kG0 * tv * log_ratio;
         double e = (dz - hyp) / hyp;
         if (std::isnan(e)) e = std::numeric_limits<double>::infinity();
