@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "inspect/layout_error.h"
 #include "inspect/regular_file.h"
 
 namespace i2m::inspect {
@@ -96,7 +97,7 @@ class Lines {
   [[noreturn]] void fail(std::size_t n, std::string_view expected) const {
     std::string fault = "line " + std::to_string(n) + ": expected " + std::string(expected) +
                         ", found " + quoted(at(n));
-    throw IoError(path_, fault);
+    throw LayoutError(path_, fault);
   }
 
   void expect_text(std::size_t n, std::string_view text) const {
@@ -149,12 +150,12 @@ class Lines {
 
 GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
   Lines lines(text, path);
-  if (lines.count() == 0) throw IoError(path, "empty file");
+  if (lines.count() == 0) throw LayoutError(path, "empty file");
   const int32_t nz = lines.integer_with(1, "=> Number of Levels", "the number of levels");
   if (nz < 0) lines.fail(1, "a number of levels of at least 0");
   const int64_t want = int64_t{nz} + kFixedLines;
   if (static_cast<int64_t>(lines.count()) != want) {
-    throw IoError(path, std::to_string(lines.count()) + " lines, but " + std::to_string(nz) +
+    throw LayoutError(path, std::to_string(lines.count()) + " lines, but " + std::to_string(nz) +
                             " levels need " + std::to_string(want));
   }
 
@@ -181,11 +182,11 @@ GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
   for (int s = 0; s < kSlots; ++s) g.slots[s] = lines.label(n++, kSlotLabels[s]);
 
   if (g.nx() < 1 || g.ny() < 1) {
-    throw IoError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
+    throw LayoutError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
                             " points (kgds(2) x kgds(3)) holds no point");
   }
   if (int64_t{4} * g.nx() * g.ny() > kMaxRecordBytes) {
-    throw IoError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
+    throw LayoutError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
                             " points makes records longer than 2^31 - 1 bytes");
   }
   return g;
@@ -193,7 +194,7 @@ GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
 
 GridInfo read_gdsinfo(const std::string& path) {
   RegularFile f = open_regular_file(path);
-  if (f.size > static_cast<int64_t>(kMaxBytes)) throw IoError(path, "too large to be a grid description file");
+  if (f.size > static_cast<int64_t>(kMaxBytes)) throw LayoutError(path, "too large to be a grid description file");
   std::string text(static_cast<std::size_t>(f.size), '\0');
   text.resize(read_up_to(f.fd.get(), text.data(), text.size(), path));
   close_checked(f.fd, path);

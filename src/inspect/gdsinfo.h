@@ -30,11 +30,11 @@ struct GridInfo {
   int32_t nz() const { return static_cast<int32_t>(pa.size()); }
 };
 
-// Parses the text of a grid description file. Throws IoError naming `path`,
+// Parses the text of a grid description file. Throws LayoutError naming `path`,
 // the line and what was expected there.
 GridInfo parse_gdsinfo(std::string_view text, const std::string& path);
 
-// Reads and parses the file at `path`.
+// Reads and parses the file at `path`: IoError when it cannot be read.
 GridInfo read_gdsinfo(const std::string& path);
 
 }  // namespace i2m::inspect

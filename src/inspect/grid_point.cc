@@ -1,5 +1,6 @@
 #include "inspect/grid_point.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,17 +40,21 @@ std::optional<GridPoint> nearest_point(const GridInfo& g, double lat, double lon
   return GridPoint{*i, *j};
 }
 
-std::vector<std::string> corner_mismatches(const GridInfo& g) {
-  std::vector<std::string> r;
+std::vector<CornerMismatch> corner_mismatches(const GridInfo& g) {
+  std::vector<CornerMismatch> r;
   const int64_t lat2 = lat_of(g, g.ny());
   if (lat2 != g.kgds[7]) {
-    r.push_back("kgds(7) = " + std::to_string(g.kgds[7]) +
-                " is not kgds(4) + (ny - 1) * kgds(10) = " + std::to_string(lat2));
+    r.push_back({"kgds(7) = " + std::to_string(g.kgds[7]) + " is not kgds(4) + (ny - 1) * kgds(10) = " +
+                     std::to_string(lat2),
+                 std::llabs(lat2 - g.kgds[7]), step(g.kgds[10])});
   }
   const int64_t lon2 = lon_of(g, g.nx());
-  if ((lon2 - g.kgds[8]) % static_cast<int64_t>(kFullCircle) != 0) {
-    r.push_back("kgds(8) = " + std::to_string(g.kgds[8]) +
-                " is not kgds(5) + (nx - 1) * kgds(9) = " + std::to_string(lon2) + " (modulo 360 degrees)");
+  const auto circle = static_cast<int64_t>(kFullCircle);
+  int64_t off = ((lon2 - g.kgds[8]) % circle + circle) % circle;
+  if (off != 0) {
+    r.push_back({"kgds(8) = " + std::to_string(g.kgds[8]) + " is not kgds(5) + (nx - 1) * kgds(9) = " +
+                     std::to_string(lon2) + " (modulo 360 degrees)",
+                 std::min(off, circle - off), step(g.kgds[9])});
   }
   return r;
 }

@@ -28,8 +28,14 @@ double longitude(const GridInfo& g, int32_t i);
 // more than half a step outside the grid. Longitudes are taken modulo 360.
 std::optional<GridPoint> nearest_point(const GridInfo& g, double lat, double lon);
 
+struct CornerMismatch {
+  std::string text;   // one sentence
+  int64_t off = 0;    // millidegrees between the two places of the last point
+  int64_t step = 0;   // the grid step in that direction, millidegrees
+};
+
 // Where the last point, kgds(7)/kgds(8), disagrees with the first point and
-// the steps: one sentence per disagreement.
-std::vector<std::string> corner_mismatches(const GridInfo& g);
+// the steps.
+std::vector<CornerMismatch> corner_mismatches(const GridInfo& g);
 
 }  // namespace i2m::inspect

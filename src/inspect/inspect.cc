@@ -1,12 +1,16 @@
 #include "inspect/inspect.h"
 
 #include <new>
+#include <optional>
 
 #include "common/failure.h"
 #include "common/version.h"
+#include "inspect/content_checks.h"
 #include "inspect/format.h"
 #include "inspect/gdsinfo.h"
 #include "inspect/grid_point.h"
+#include "inspect/json_report.h"
+#include "inspect/layout_error.h"
 #include "inspect/options.h"
 #include "inspect/profile.h"
 #include "inspect/record_table.h"
@@ -40,50 +44,89 @@ GridPoint chosen_point(const Options& o, const GridInfo& g) {
   return *p;
 }
 
-int fail(std::ostream& out, std::ostream& err, const std::string& message, int status) {
+int fail(std::ostream& out, std::ostream& err, const std::string& message, int status, bool usage = false) {
   out.flush();
   err << kProgram << ": " << message << '\n';
-  if (status == kExitUsage) err << "Try '" << kProgram << " --help' for more information.\n";
+  if (usage) err << "Try '" << kProgram << " --help' for more information.\n";
   err.flush();
+  return status;
+}
+
+void print_checks(const ContentReport& report, std::ostream& out) {
+  for (const CheckResult& r : report.results)
+    if (!r.passed) out << describe(r) << '\n';
+}
+
+// The section under the record table.
+void print_check_section(const ContentReport& report, std::ostream& out) {
+  std::size_t failed = 0;
+  for (const CheckResult& r : report.results) failed += r.passed ? 0 : 1;
+  out << "\nchecks     ";
+  if (failed == 0) {
+    out << report.results.size() << " passed\n";
+  } else {
+    out << failed << " of " << report.results.size() << " failed:\n";
+    print_checks(report, out);
+  }
+}
+
+int report_file(const Options& o, std::ostream& out, std::ostream& err) {
+  const GridInfo g = read_gdsinfo(o.gds_path);
+  const WorkRecords w = open_work_records(o.work_path, g, o.gds_path);
+  if (o.point || o.latlon) {
+    if (is_latlon(g)) {
+      for (const CornerMismatch& m : corner_mismatches(g))
+        err << kProgram << ": warning: " << o.gds_path << ": " << m.text << '\n';
+    }
+    const GridPoint p = chosen_point(o, g);
+    print_summary(g, o.work_path, o.gds_path, out);
+    print_profile(g, w, p, o.latlon, out);
+    return kExitOk;
+  }
+  const ContentReport report = check_content(g, o.gds_path, w);
+  for (const std::string& m : report.warnings) err << kProgram << ": warning: " << m << '\n';
+  const bool passed = report.results.empty() || report.results.front().passed;
+  const int status = passed ? kExitOk : kExitFailed;
+  if (o.json) {
+    print_json_report({o.work_path, o.gds_path}, g, report, status, out);
+  } else if (o.check_only) {
+    print_checks(report, out);
+  } else {
+    print_summary(g, o.work_path, o.gds_path, out);
+    out << '\n';
+    print_record_table(g, report.stats, out);
+    print_check_section(report, out);
+  }
   return status;
 }
 
 }  // namespace
 
 int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int status = kExitOk;
+  std::optional<Options> o;
   try {
-    const Options o = parse_options(args);
-    if (o.help) {
+    o = parse_options(args);
+    if (o->help) {
       out << kUsage;
-    } else if (o.version) {
+    } else if (o->version) {
       out << kProgram << ' ' << kVersion << '\n';
     } else {
-      const GridInfo g = read_gdsinfo(o.gds_path);
-      const WorkRecords w = open_work_records(o.work_path, g, o.gds_path);
-      if (is_latlon(g)) {
-        for (const std::string& m : corner_mismatches(g))
-          err << kProgram << ": warning: " << o.gds_path << ": " << m << '\n';
-      }
-      if (o.point || o.latlon) {
-        const GridPoint p = chosen_point(o, g);
-        print_summary(g, o.work_path, o.gds_path, out);
-        print_profile(g, w, p, o.latlon, out);
-      } else if (!o.check_only) {
-        print_summary(g, o.work_path, o.gds_path, out);
-        out << '\n';
-        print_record_table(g, w, out);
-      }
+      status = report_file(*o, out, err);
     }
   } catch (const UsageError& e) {
-    return fail(out, err, e.what(), kExitUsage);
+    return fail(out, err, e.what(), kExitTrouble, true);
+  } catch (const LayoutError& e) {
+    if (o->json) print_json_layout_failure({o->work_path, o->gds_path}, e.what(), kExitFailed, {}, out);
+    return fail(out, err, e.what(), kExitFailed);
   } catch (const IoError& e) {
-    return fail(out, err, e.what(), kExitFiles);
+    return fail(out, err, e.what(), kExitTrouble);
   } catch (const std::bad_alloc&) {
-    return fail(out, err, "not enough memory for one record", kExitFiles);
+    return fail(out, err, "not enough memory for one record", kExitTrouble);
   }
   out.flush();
-  if (!out) return fail(out, err, "standard output: write failed", kExitFiles);
-  return kExitOk;
+  if (!out) return fail(out, err, "standard output: write failed", kExitTrouble);
+  return status;
 }
 
 }  // namespace i2m::inspect

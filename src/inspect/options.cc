@@ -11,12 +11,18 @@ const char* const kUsage =
     "Usage: inspect_work_file [OPTION]... WORK_FILE [GDSINFO_FILE]\n"
     "Check a model work file against its grid description file and show what it holds.\n"
     "\n"
-    "GDSINFO_FILE defaults to WORK_FILE.gdsinfo. Without an option, prints a summary of\n"
-    "the grid and one line per record: record number, field, level (hPa) or surface\n"
-    "slot, unit, minimum, maximum and mean of the values that are neither -99999.0 nor\n"
-    "NaN, and the counts of -99999.0, of NaN and, for the soil slots 5 to 12, of 0.0.\n"
+    "GDSINFO_FILE defaults to WORK_FILE.gdsinfo. Checks the layout of both files, the\n"
+    "grid and the level pressures, every record against the bounds of its field,\n"
+    "not-a-number and missing points, and the heights and layer thicknesses against\n"
+    "the temperatures. Without an option, prints a summary of the grid, one line per\n"
+    "record (record number, field, level (hPa) or surface slot, unit, minimum, maximum\n"
+    "and mean of the values that are neither -99999.0 nor NaN, and the counts of\n"
+    "-99999.0, of NaN and, for the soil slots 5 to 12, of 0.0) and the checks that fail.\n"
     "\n"
-    "  -c, --check              check the files only; print nothing when they match\n"
+    "  -c, --check              only the checks: one line per failing check, the most\n"
+    "                           serious first; nothing when all pass\n"
+    "  -j, --json               the summary, the records and every check as one JSON\n"
+    "                           document\n"
     "  -p, --point=I,J          print the vertical profiles of the 3D fields and the\n"
     "                           surface values at grid point (I, J), from 1; J = 1 is\n"
     "                           the southern row\n"
@@ -25,12 +31,14 @@ const char* const kUsage =
     "  -h, --help               print this help and exit\n"
     "      --version            print the version and exit\n"
     "\n"
+    "--point and --latlon check the layout only.\n"
+    "\n"
     "Exit status:\n"
-    "  0  the files match (and the report was printed)\n"
-    "  1  usage error or invalid request: an unknown option, a malformed value, a point\n"
-    "     outside the grid\n"
-    "  2  a file cannot be read, the grid description file does not parse, or the\n"
-    "     work file's size does not match it\n";
+    "  0  every check passes (and the report was printed)\n"
+    "  1  the files can be read but a check fails: the grid description file's layout,\n"
+    "     the work file's size, the grid, the levels or the content\n"
+    "  2  trouble: a usage error or invalid request (an unknown option, a malformed\n"
+    "     value, a point outside the grid), or a file that cannot be read\n";
 
 namespace {
 
@@ -99,6 +107,8 @@ Options parse_options(const std::vector<std::string>& args) {
     }
     if (a == "-c" || a == "--check") {
       o.check_only = true;
+    } else if (a == "-j" || a == "--json") {
+      o.json = true;
     } else if (auto v = value("--point", "-p")) {
       o.point = parse_point(*v);
     } else if (auto v = value("--latlon", "-l")) {
@@ -113,6 +123,7 @@ Options parse_options(const std::vector<std::string>& args) {
   if (files.size() > 2) throw UsageError("too many files: '" + files[2] + "'");
   if (o.point && o.latlon) throw UsageError("--point and --latlon cannot be combined");
   if (o.check_only && (o.point || o.latlon)) throw UsageError("--check prints nothing; it takes no point");
+  if (o.json && (o.point || o.latlon)) throw UsageError("--json reports the whole file; it takes no point");
   o.work_path = files[0];
   o.gds_path = files.size() == 2 ? files[1] : files[0] + ".gdsinfo";
   return o;

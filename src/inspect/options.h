@@ -11,7 +11,7 @@
 
 namespace i2m::inspect {
 
-// A command line or a request that cannot be carried out. Exit status 1.
+// A command line or a request that cannot be carried out. Exit status 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -21,6 +21,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool check_only = false;
+  bool json = false;
   std::optional<GridPoint> point;                    // --point I,J
   std::optional<std::pair<double, double>> latlon;  // --latlon LAT,LON, degrees
   std::string work_path;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "inspect/format.h"
-#include "inspect/record_stats.h"
+#include "inspect/work_records.h"
 
 namespace i2m::inspect {
 
@@ -16,7 +15,7 @@ constexpr int kFirstSoilSlot = 5;
 
 }  // namespace
 
-void print_record_table(const GridInfo& g, const WorkRecords& w, std::ostream& out) {
+void print_record_table(const GridInfo& g, const std::vector<RecordStats>& stats, std::ostream& out) {
   std::size_t name_width = 5;
   for (const auto& l : g.fields) name_width = std::max(name_width, l.name.size());
   for (const auto& l : g.slots) name_width = std::max(name_width, l.name.size());
@@ -30,7 +29,6 @@ void print_record_table(const GridInfo& g, const WorkRecords& w, std::ostream& o
   };
   row("rec", "field", "level", "unit", "min", "max", "mean", "-99999.0", "NaN", "0.0");
 
-  std::vector<float> values;
   for (int64_t r = 1; r <= record_count(g); ++r) {
     const int64_t first_slot_record = record_of_slot(g, 1);
     const bool surface = r >= first_slot_record;
@@ -38,8 +36,7 @@ void print_record_table(const GridInfo& g, const WorkRecords& w, std::ostream& o
     const FieldLabel& label = surface ? g.slots[index] : g.fields[index];
     const std::string level = surface ? "slot " + std::to_string(index + 1)
                                       : format_hpa(g.pa[static_cast<std::size_t>((r - 1) % g.nz())]) + " hPa";
-    read_record(w, r, values);
-    const RecordStats s = record_stats(values);
+    const RecordStats& s = stats[static_cast<std::size_t>(r - 1)];
     const bool any = s.values > 0;
     row(std::to_string(r), label.name, level, unit_text(label), any ? format_number(s.min) : "-",
         any ? format_number(s.max) : "-", any ? format_number(s.mean) : "-", std::to_string(s.missing),

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "inspect/gdsinfo.h"
-#include "inspect/work_records.h"
+#include "inspect/record_stats.h"
 
 namespace i2m::inspect {
 
-// Reads every record in turn; throws IoError if one cannot be read.
-void print_record_table(const GridInfo& g, const WorkRecords& w, std::ostream& out);
+// `stats` holds record r at r - 1.
+void print_record_table(const GridInfo& g, const std::vector<RecordStats>& stats, std::ostream& out);
 
 }  // namespace i2m::inspect

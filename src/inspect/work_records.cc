@@ -7,6 +7,7 @@
 
 #include "common/byteorder.h"
 #include "common/failure.h"
+#include "inspect/layout_error.h"
 #include "inspect/regular_file.h"
 
 namespace i2m::inspect {
@@ -53,7 +54,7 @@ WorkRecords open_work_records(const std::string& path, const GridInfo& g, const 
                         std::to_string(record_count(g)) + " records of " + std::to_string(length) +
                         " bytes, " + std::to_string(want) + " bytes";
     if (size % length == 0) fault += "; the file holds " + std::to_string(size / length) + " records";
-    throw IoError(path, fault);
+    throw LayoutError(path, fault);
   }
   return w;
 }

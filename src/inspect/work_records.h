@@ -23,7 +23,8 @@ struct WorkRecords {
 };
 
 // Opens `path` and checks that it holds exactly the records that `g`, read
-// from `gds_path`, describes. Throws IoError on any mismatch.
+// from `gds_path`, describes. Throws LayoutError on any mismatch, IoError
+// when it cannot be opened.
 WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path);
 
 // Record r into `out` (resized to hold it), in host byte order.

@@ -48,7 +48,7 @@ for t in 2011011512 2011101100; do
     ((bytes > 0 && bytes == want)) || fail "$t: $bytes output bytes, files hold $want"
   fi
 done
-tail -1 sum.txt | grep -qx '2 of 3 times converted; 1 failed, 0 stopped, 0 did not finish' ||
+tail -1 sum.txt | grep -qx '2 of 3 times converted; 1 failed, 0 stopped, 0 implausible, 0 did not finish' ||
   fail "summary line: $(tail -1 sum.txt)"
 
 # One file holding two times is split; a directory and a pattern select it.
@@ -70,6 +70,20 @@ chmod +x fake/Input2ModelData
 "$scripts/convert-many" -b fake -o out3 "$gfs" -- "${fe[@]}" > sum3.txt 2> /dev/null
 expect_status 1 $? "a stopped time"
 [[ $(status_of sum3.txt 2011101100) == stopped ]] || fail "data stop: $(cat sum3.txt)"
+
+# A conversion that the check refuses (a control file with one column too
+# few) is an implausible time.
+mkdir fake2
+ln -s "$bin/grib2input" fake2/grib2input
+ln -s "$bin/inspect_work_file" fake2/inspect_work_file
+printf '#!/bin/sh\nsed -i "2s/^29 /28 /" InputModelInf.txt\nexec %q\n' "$bin/Input2ModelData" > fake2/Input2ModelData
+chmod +x fake2/Input2ModelData
+"$scripts/convert-many" -b fake2 -o out6 "$gfs" -- "${fe[@]}" > sum6.txt 2> /dev/null
+expect_status 1 $? "an implausible time"
+[[ $(status_of sum6.txt 2011101100) == implausible ]] || fail "implausible: $(cat sum6.txt)"
+grep -q '^grid: last grid point: kgds(8)' out6/2011101100/inspect_work_file.log || fail "check log: $(cat out6/2011101100/inspect_work_file.log)"
+tail -1 sum6.txt | grep -qx '0 of 1 times converted; 0 failed, 0 stopped, 1 implausible, 0 did not finish' ||
+  fail "summary line: $(tail -1 sum6.txt)"
 
 # Slurm: prepare, run task 2 as Slurm would, and summarise: task 1 never ran.
 "$scripts/convert-many" --prepare -b "$bin" -o out4 "$gfs" "$gfs2" -- "${fe[@]}" > prep.txt

@@ -28,13 +28,12 @@ constexpr const char* kLabels2d[] = {
 
 }  // namespace
 
-Fixture synthetic_fixture() {
+Fixture clean_fixture() {
   Fixture f;
   f.nx = 4, f.ny = 3, f.nz = 3;
   f.pr = {1000.0f, 850.0f, 500.0f};
   f.kgds = {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 255};
   f.records.assign(static_cast<std::size_t>((5 * f.nz + 12) * f.nx * f.ny), 0.0f);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   const float base_ht[] = {100.0f, 1500.0f, 5600.0f};
   const float base_tp[] = {290.0f, 280.0f, 255.0f};
   for (int32_t j = 1; j <= f.ny; ++j) {
@@ -60,6 +59,12 @@ Fixture synthetic_fixture() {
       }
     }
   }
+  return f;
+}
+
+Fixture synthetic_fixture() {
+  Fixture f = clean_fixture();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   // The markers, each where one test looks for it.
   f.at(2, 3, 2) = -99999.0f;                                              // uw, 850 hPa
   for (int32_t j = 1; j <= f.ny; ++j)

@@ -21,8 +21,12 @@ struct Fixture {
   }
 };
 
-// 4 x 3 points on 1000, 850 and 500 hPa over 10N-12N, 20W-17W, with
-// -99999.0, NaN and empty soil cells in known places (see fixture.cc).
+// 4 x 3 points on 1000, 850 and 500 hPa over 10N-12N, 20W-17W, every value
+// plausible.
+Fixture clean_fixture();
+
+// The same with -99999.0, NaN and empty soil cells in known places (see
+// fixture.cc).
 Fixture synthetic_fixture();
 
 std::string gdsinfo_text(const Fixture& f);

@@ -60,8 +60,14 @@ TEST(GridPoint, LastPointIsCrossCheckedAgainstTheSteps) {
   g.kgds[7] = 8000, g.kgds[8] = -16000;
   const auto m = corner_mismatches(g);
   ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0], "kgds(7) = 8000 is not kgds(4) + (ny - 1) * kgds(10) = 12000");
-  EXPECT_EQ(m[1], "kgds(8) = -16000 is not kgds(5) + (nx - 1) * kgds(9) = -17000 (modulo 360 degrees)");
+  EXPECT_EQ(m[0].text, "kgds(7) = 8000 is not kgds(4) + (ny - 1) * kgds(10) = 12000");
+  EXPECT_EQ(m[0].off, 4000);
+  EXPECT_EQ(m[0].step, 1000);
+  EXPECT_EQ(m[1].text, "kgds(8) = -16000 is not kgds(5) + (nx - 1) * kgds(9) = -17000 (modulo 360 degrees)");
+  EXPECT_EQ(m[1].off, 1000);
+  // The shorter way round the circle.
+  g.kgds[8] = -18000 + 360000;
+  EXPECT_EQ(corner_mismatches(g).at(1).off, 1000);
 }
 
 }  // namespace

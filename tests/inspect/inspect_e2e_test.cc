@@ -111,28 +111,28 @@ void replace_once(std::string& s, const std::string& from, const std::string& to
 TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
   const std::string kMismatch = "inspect_work_file: fx.MULwrk: ";
   const std::vector<SpoiltCase> cases = {
-      {"no argument", {}, {}, 1, "inspect_work_file: no work file given\n" + kTry},
-      {"unknown option", {}, {"--frobnicate", "fx.MULwrk"}, 1,
+      {"no argument", {}, {}, 2, "inspect_work_file: no work file given\n" + kTry},
+      {"unknown option", {}, {"--frobnicate", "fx.MULwrk"}, 2,
        "inspect_work_file: unknown option '--frobnicate'\n" + kTry},
-      {"point east of the grid", {}, {"-p", "5,1", "fx.MULwrk"}, 1,
+      {"point east of the grid", {}, {"-p", "5,1", "fx.MULwrk"}, 2,
        "inspect_work_file: grid point (5, 1) is outside the 4 x 3 grid\n" + kTry},
-      {"place north of the grid", {}, {"--latlon=12.6,-19", "fx.MULwrk"}, 1,
+      {"place north of the grid", {}, {"--latlon=12.6,-19", "fx.MULwrk"}, 2,
        "inspect_work_file: lat 12.600, lon -19.000 lies outside the grid\n" + kTry},
       {"missing grid description file", {}, {"nosuch.MULwrk"}, 2,
        "inspect_work_file: nosuch.MULwrk.gdsinfo: cannot open for reading: No such file or directory\n"},
       {"work file one record short", [](std::string&, std::string& w) { w.resize(w.size() - 48); },
-       {"fx.MULwrk"}, 2,
+       {"fx.MULwrk"}, 1,
        kMismatch + "1248 bytes, but fx.MULwrk.gdsinfo describes 27 records of 48 bytes, 1296 bytes;"
                    " the file holds 26 records\n"},
-      {"work file one byte long", [](std::string&, std::string& w) { w += '\0'; }, {"--check", "fx.MULwrk"}, 2,
+      {"work file one byte long", [](std::string&, std::string& w) { w += '\0'; }, {"--check", "fx.MULwrk"}, 1,
        kMismatch + "1297 bytes, but fx.MULwrk.gdsinfo describes 27 records of 48 bytes, 1296 bytes\n"},
       {"grid of another size",
        [](std::string& g, std::string&) { replace_once(g, "          3 kgds(3)", "          4 kgds(3)"); },
-       {"fx.MULwrk"}, 2,
+       {"fx.MULwrk"}, 1,
        kMismatch + "1296 bytes, but fx.MULwrk.gdsinfo describes 27 records of 64 bytes, 1728 bytes\n"},
       {"label out of place",
        [](std::string& g, std::string&) { replace_once(g, "Temperature  layer 2", "Temperature  layer 3"); },
-       {"fx.MULwrk"}, 2,
+       {"fx.MULwrk"}, 1,
        "inspect_work_file: fx.MULwrk.gdsinfo: line 36: expected the label \"Soil Temperature layer 2 (K)\","
        " found \"Soil Temperature  layer 3 (K)\"\n"},
   };
@@ -151,19 +151,75 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
   }
 }
 
-TEST(InspectEndToEnd, LastPointAtOddsWithTheStepsIsAWarningOnly) {
+TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
+  const struct {
+    const char* kgds7;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      // Rounding in the control file: a warning only.
+      {"      12400 kgds(7)", 0, "",
+       "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10)"
+       " = 12000\n"},
+      // A row more than ny says.
+      {"      13000 kgds(7)", 1,
+       "grid: last grid point: kgds(7) = 13000 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
+       " half a grid step (0.5 degrees)\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kgds7);
+    ScopedTempDir dir;
+    const Fixture f = clean_fixture();
+    std::string gdsinfo = gdsinfo_text(f);
+    replace_once(gdsinfo, "      12000 kgds(7)", c.kgds7);
+    write_file("fx.MULwrk", work_bytes(f));
+    write_file("fx.MULwrk.gdsinfo", gdsinfo);
+    RunResult r = run_binary(kBinary, "", {"-c", "fx.MULwrk"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// What a workflow manager does with the document: parse it with Python's own
+// reader and look at the members.
+TEST(InspectEndToEnd, JsonDocumentParses) {
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
   ScopedTempDir dir;
-  const Fixture f = synthetic_fixture();
-  std::string gdsinfo = gdsinfo_text(f);
-  replace_once(gdsinfo, "      12000 kgds(7)", "      12500 kgds(7)");
-  write_file("fx.MULwrk", work_bytes(f));
-  write_file("fx.MULwrk.gdsinfo", gdsinfo);
-  RunResult r = run_binary(kBinary, "", {"-c", "fx.MULwrk"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12500 is not kgds(4) + (ny - 1) * kgds(10)"
-            " = 12000\n");
+  write_fixture(synthetic_fixture(), "fx.MULwrk");
+  RunResult r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.err"));
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(sys.stdin)\n"
+      "print(d['program'], d['work_file'], d['grid_file'], d['status'], d['passed'], d['failed_checks'])\n"
+      "g = d['grid']\n"
+      "print(g['nx'], g['ny'], g['nz'], g['records'], g['record_bytes'], g['kgds'][19], g['latitude'])\n"
+      "print(d['levels_hpa'], len(d['records']), d['records'][9])\n"
+      "for c in d['checks']:\n"
+      "    if not c['passed']: print(c['message'])\n"
+      "print(sum(c['passed'] for c in d['checks']), len(d['warnings']))\n";
+  RunResult py = run_binary(python, r.out, {"-c", script});
+  ASSERT_EQ(py.status, 0) << py.err << r.out;
+  EXPECT_EQ(py.out,
+            "inspect_work_file fx.MULwrk fx.MULwrk.gdsinfo 1 False 4\n"
+            "4 3 3 27 48 255 {'first': 10, 'last': 12, 'step': 1}\n"
+            "[1000, 850, 500] 27 {'record': 10, 'field': 'Specific humidity', 'unit': 'kg/kg', 'level_hpa': 1000,"
+            " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
+            " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
+            " 'zero': 0}\n" +
+                read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "83 2\n");
+
+  // A work file of the wrong size: still one document, naming the fault.
+  write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
+  r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
+  EXPECT_EQ(r.status, 1);
+  py = run_binary(python, r.out,
+                  {"-c", "import json, sys\nd = json.load(sys.stdin)\nprint(d['status'], d['checks'][0]['check'])"});
+  EXPECT_EQ(py.out, "1 layout\n") << r.out;
 }
 
 TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
@@ -182,7 +238,7 @@ TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
 
 TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
   ScopedTempDir dir;
-  Fixture f = synthetic_fixture();
+  Fixture f = clean_fixture();
   f.nz = 0;
   f.pr.clear();
   f.records.erase(f.records.begin(), f.records.begin() + 15 * 12);  // keep the 12 slots
@@ -194,7 +250,7 @@ TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
   EXPECT_NE(r.out.find("\n    1  Land-sea mask                slot 1  -                0            1          0.5"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\n   12  Soil Moisture layer 4       slot 12  0-1              0            0            0"),
+  EXPECT_NE(r.out.find("\n   12  Soil Moisture layer 4       slot 12  0-1            0.4          0.4          0.4"),
             std::string::npos)
       << r.out;
   r = run_binary(kBinary, "", {"-p", "1,1", "flat.MULwrk"});

@@ -18,12 +18,14 @@ TEST(ParseOptions, FilesAndTheirDefault) {
   Options o = parse_options({"a.MULwrk"});
   EXPECT_EQ(o.work_path, "a.MULwrk");
   EXPECT_EQ(o.gds_path, "a.MULwrk.gdsinfo");
-  EXPECT_FALSE(o.check_only || o.point || o.latlon || o.help);
+  EXPECT_FALSE(o.check_only || o.json || o.point || o.latlon || o.help);
   o = parse_options({"--", "-odd", "g"});
   EXPECT_EQ(o.work_path, "-odd");
   EXPECT_EQ(o.gds_path, "g");
   EXPECT_TRUE(parse_options({"-c", "a"}).check_only);
   EXPECT_TRUE(parse_options({"a", "--check"}).check_only);
+  EXPECT_TRUE(parse_options({"-j", "a"}).json);
+  EXPECT_TRUE(parse_options({"--json", "--check", "a"}).json);
   // Help ends the reading of the command line.
   EXPECT_TRUE(parse_options({"--help", "--nonsense"}).help);
   EXPECT_TRUE(parse_options({"--version", "--nonsense"}).version);
@@ -65,6 +67,7 @@ TEST(ParseOptions, Faults) {
       {{"-l", "0,inf", "a"}, "--latlon needs LAT,LON in degrees, LAT from -90 to 90, not '0,inf'"},
       {{"-p", "1,1", "-l", "0,0", "a"}, "--point and --latlon cannot be combined"},
       {{"-c", "-p", "1,1", "a"}, "--check prints nothing; it takes no point"},
+      {{"--json", "-l", "0,0", "a"}, "--json reports the whole file; it takes no point"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_of(c.args), c.fault);
 }

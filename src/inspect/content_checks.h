@@ -1,0 +1,29 @@
+// The checks of what a work file holds: the level pressures, every record
+// against the bounds of its field, not-a-number and missing points, and the
+// vertical consistency of heights and temperatures layer by layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inspect/check_result.h"
+#include "inspect/gdsinfo.h"
+#include "inspect/record_stats.h"
+#include "inspect/work_records.h"
+
+namespace i2m::inspect {
+
+struct ContentReport {
+  std::vector<RecordStats> stats;     // record r at r - 1
+  std::vector<CheckResult> results;   // every check made, most serious failure first
+  // Each names its file: points missing where the converter does not leave
+  // them so, a last grid point a little off.
+  std::vector<std::string> warnings;
+};
+
+// Every check of `g`, read from `gds_path`, and of the records of `w`. Reads
+// every record; throws IoError if one cannot be read.
+ContentReport check_content(const GridInfo& g, const std::string& gds_path, const WorkRecords& w);
+
+
+}  // namespace i2m::inspect

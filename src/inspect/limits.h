@@ -1,0 +1,47 @@
+// The limits of the content checks. The README's table of checks gives the
+// reason for each: a physical bound, or what the real GFS samples hold with a
+// margin. Pressures in hPa, heights in m.
+#pragma once
+
+namespace i2m::inspect::limits {
+
+// Level pressures: above the highest surface pressure anywhere.
+inline constexpr double kMaxLevelHpa = 1100.0;
+
+inline constexpr double kMinTemperature = 150.0;  // K
+inline constexpr double kMaxTemperature = 350.0;
+inline constexpr double kMaxWind = 200.0;  // m/s, each component
+inline constexpr double kMaxSpecificHumidity = 0.05;  // kg/kg; the minimum is 0
+
+// Geopotential height of level p: the hypsometric height above 1013.25 hPa for
+// a column mean temperature from kColumnColdest to kColumnWarmest, widened by
+// kSeaLevelSpread for the sea-level pressures of the record range.
+inline constexpr double kReferenceHpa = 1013.25;
+inline constexpr double kColumnColdest = 180.0;  // K
+inline constexpr double kColumnWarmest = 330.0;
+inline constexpr double kSeaLevelSpread = 1000.0;  // m
+
+inline constexpr double kMinSeaLevelPressure = 850.0;  // hPa
+inline constexpr double kMaxSeaLevelPressure = 1100.0;
+inline constexpr double kMinSurfacePressure = 300.0;
+inline constexpr double kMaxSurfacePressure = 1100.0;
+inline constexpr double kMinTopography = -500.0;  // m
+inline constexpr double kMaxTopography = 9000.0;
+inline constexpr double kMinSoilTemperature = 170.0;  // K
+inline constexpr double kMaxSoilTemperature = 350.0;
+// The converter caps soil moisture above 0.6.
+inline constexpr double kMaxSoilMoisture = 0.6;
+
+// Layer thickness against the hypsometric thickness of the layer's mean
+// virtual temperature: the largest relative difference allowed.
+inline constexpr double kThicknessTolerance = 0.15;
+
+// A level or slot fails when fewer than this share of its points hold a value.
+inline constexpr double kMinPresentShare = 0.01;
+
+// Dry air gas constant and standard gravity, as geopotential height uses them.
+inline constexpr double kRd = 287.05;     // J/(kg K)
+inline constexpr double kG0 = 9.80665;    // m/s2
+inline constexpr double kVirtual = 0.608;  // Tv = T (1 + 0.608 q)
+
+}  // namespace i2m::inspect::limits
