@@ -10,6 +10,7 @@ read or do not match.
 import argparse
 import sys
 
+from . import names
 from .gdsinfo import GdsinfoError, read_gdsinfo
 from .plot import FIELDS, SURFACE, plot_map, plot_profile
 from .reader import WorkFileError, open_work_file
@@ -37,8 +38,9 @@ def _pair(kind):
 
 def _parser():
     p = _Parser(prog="python3 -m i2m_view", description="Pictures of a model work file (PNG).",
-                epilog="Exit status: 0 done, 1 usage error or invalid request, 2 the files cannot be read "
-                       "or do not match.")
+                epilog="Exit status: 0 done, 1 usage error or invalid request, 2 the files cannot be read\n"
+                       "or do not match.\n\nField names, each followed by its other names:\n" + names.listing(),
+                formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="command", required=True, parser_class=_Parser)
     common = _Parser(add_help=False)
     common.add_argument("work_file", help="the model work file")
@@ -46,9 +48,12 @@ def _parser():
     common.add_argument("-o", "--output", metavar="PNG", help="the picture to write")
 
     m = sub.add_parser("map", parents=[common], help="one field as a map",
-                       description="Draw one field as a map: a level of a 3D field or a surface slot.")
-    m.add_argument("field", choices=FIELDS + SURFACE, metavar="FIELD",
-                   help="3D: " + " ".join(FIELDS) + "; surface: " + " ".join(SURFACE))
+                       description="Draw one field as a map: a level of a 3D field or a surface slot.",
+                       epilog="FIELD is the work file's name or, beside it, a GRIB short name or CF "
+                              "standard name:\n" + names.listing(),
+                       formatter_class=argparse.RawDescriptionHelpFormatter)
+    m.add_argument("field", metavar="FIELD",
+                   help="3D: " + " ".join(FIELDS) + "; surface: " + " ".join(SURFACE) + "; or another name below")
     m.add_argument("--level", type=float, metavar="HPA", help="the level of a 3D field, in hPa")
 
     pr = sub.add_parser("profile", parents=[common], help="vertical profiles at a grid point",

@@ -60,7 +60,7 @@ def status_of(args):
 
 @pytest.mark.parametrize("args, status, message", [
     (["map", "fx.MULwrk", "tp", "--level", "700"], 1, "no level at 700 hPa"),
-    (["map", "fx.MULwrk", "rain"], 1, "invalid choice: 'rain'"),
+    (["map", "fx.MULwrk", "rain"], 1, "no field 'rain'; the fields are uw, vw"),
     (["profile", "fx.MULwrk", "--latlon", "40,0"], 1, "lat 40.000, lon 0.000 lies outside the grid"),
     (["profile", "fx.MULwrk", "-p", "2"], 1, "'2' is not two numbers separated by a comma"),
     (["profile", "fx.MULwrk"], 1, "one of the arguments -p/--point --latlon is required"),
