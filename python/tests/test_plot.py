@@ -2,7 +2,7 @@ import struct
 
 import pytest
 
-from i2m_view import open_work_file
+from i2m_view import names, open_work_file
 from i2m_view.__main__ import main
 from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, plot_map, plot_profile
 
@@ -70,3 +70,15 @@ def test_command_faults(work_file, tmp_path, monkeypatch, capsys, args, status, 
     monkeypatch.chdir(tmp_path)
     assert status_of(args) == status
     assert message in capsys.readouterr().err
+
+
+@pytest.mark.parametrize("name, var", [("tp", "tp"), ("t", "tp"), ("air_temperature", "tp"), ("gh", "ht"),
+                                       ("z", "ht"), ("q", "qnew2"), ("u", "uw"), ("v", "vw"),
+                                       ("surface_air_pressure", "psfc")])
+def test_fields_go_by_their_grib_and_cf_names(name, var):
+    assert names.resolve(name) == var
+
+
+def test_soil_temperature_names_no_layer():
+    with pytest.raises(ValueError, match="no field 'soil_temperature'"):
+        names.resolve("soil_temperature")
