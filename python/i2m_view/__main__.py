@@ -3,8 +3,9 @@
   map WORK_FILE FIELD [--level HPA]          one field as a map
   profile WORK_FILE (--point I,J | --latlon LAT,LON)   profiles at a point
 
-Exit status: 0 done, 1 usage error or invalid request, 2 the files cannot be
-read or do not match.
+Exit status, as for inspect_work_file: 0 done, 1 the files can be read but do
+not match (layout or size), 2 trouble: a usage error or invalid request, or a
+file that cannot be read.
 """
 
 import argparse
@@ -12,9 +13,11 @@ import pathlib
 import re
 import sys
 
+from . import names
 from .gdsinfo import GdsinfoError, read_gdsinfo
 from .plot import FIELDS, SURFACE, plot_map, plot_profile
-from .reader import WorkFileError, open_work_file
+from .reader import open_work_file
+from .records import ShrankError, WorkFileError
 
 
 def _version():
@@ -31,7 +34,7 @@ def _version():
 class _Parser(argparse.ArgumentParser):
     def error(self, message):
         self.print_usage(sys.stderr)
-        self.exit(1, f"{self.prog}: {message}\n")
+        self.exit(2, f"{self.prog}: {message}\n")
 
 
 class _Invalid(Exception):
@@ -50,8 +53,9 @@ def _pair(kind):
 
 def _parser():
     p = _Parser(prog="python3 -m i2m_view", description="Pictures of a model work file (PNG).",
-                epilog="Exit status: 0 done, 1 usage error or invalid request, 2 the files cannot be read "
-                       "or do not match.")
+                epilog="Exit status: 0 done, 1 the files can be read but do not match (layout or size),\n"
+                       "2 a usage error or invalid request, or a file that cannot be read.\n\nField names, each followed by its other names:\n" + names.listing(),
+                formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--version", action="version", version=f"i2m-view {_version()}")
     sub = p.add_subparsers(dest="command", required=True, parser_class=_Parser)
     common = _Parser(add_help=False)
@@ -60,9 +64,12 @@ def _parser():
     common.add_argument("-o", "--output", metavar="PNG", help="the picture to write")
 
     m = sub.add_parser("map", parents=[common], help="one field as a map",
-                       description="Draw one field as a map: a level of a 3D field or a surface slot.")
-    m.add_argument("field", choices=FIELDS + SURFACE, metavar="FIELD",
-                   help="3D: " + " ".join(FIELDS) + "; surface: " + " ".join(SURFACE))
+                       description="Draw one field as a map: a level of a 3D field or a surface slot.",
+                       epilog="FIELD is the work file's name or, beside it, a GRIB short name or CF "
+                              "standard name:\n" + names.listing(),
+                       formatter_class=argparse.RawDescriptionHelpFormatter)
+    m.add_argument("field", metavar="FIELD",
+                   help="3D: " + " ".join(FIELDS) + "; surface: " + " ".join(SURFACE) + "; or another name below")
     m.add_argument("--level", type=float, metavar="HPA", help="the level of a 3D field, in hPa")
 
     pr = sub.add_parser("profile", parents=[common], help="vertical profiles at a grid point",
@@ -95,12 +102,15 @@ def main(argv=None):
             else:
                 point = args.point
             out = plot_profile(ds, point[0], point[1], args.output)
-    except (OSError, GdsinfoError, WorkFileError) as e:
+    except ShrankError as e:
         print(f"{prog}: {e}", file=sys.stderr)
         return 2
-    except (_Invalid, ValueError) as e:
+    except (GdsinfoError, WorkFileError) as e:
         print(f"{prog}: {e}", file=sys.stderr)
         return 1
+    except (OSError, _Invalid, ValueError) as e:
+        print(f"{prog}: {e}", file=sys.stderr)
+        return 2
     print(out)
     return 0
 

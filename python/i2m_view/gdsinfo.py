@@ -9,6 +9,8 @@ import math
 import os
 import re
 
+import numpy as np
+
 FIXED_LINES = 38
 MAX_BYTES = 16 * 1024 * 1024
 
@@ -38,6 +40,8 @@ SLOTS = (
 )
 
 MAX_RECORD_BYTES = 2**31 - 1
+FLOAT_TINY = float(np.finfo(np.float32).tiny)
+FLOAT_MAX = float(np.finfo(np.float32).max)
 
 
 class GdsinfoError(ValueError):
@@ -106,20 +110,29 @@ def _nearest_index(offset, step, n):
     return int(math.floor(f + 0.5)) + 1
 
 
+# Only these count as blanks, as in the inspection tool: any other control
+# character is part of the text and makes it differ from the layout.
+BLANKS = " \t\r"
+
+
+def _trim(s):
+    return s.strip(BLANKS)
+
+
 def _collapse(s):
-    return " ".join(s.split())
+    return re.sub(f"[{BLANKS}]+", " ", _trim(s))
 
 
 class _Lines:
     def __init__(self, text, path):
         self.path = path
         lines = text.split("\n")
-        while lines and not lines[-1].strip():
+        while lines and not _trim(lines[-1]):
             lines.pop()
         self.lines = lines
 
     def at(self, n):
-        return self.lines[n - 1].strip()
+        return _trim(self.lines[n - 1])
 
     def fail(self, n, expected):
         raise GdsinfoError(f'{self.path}: line {n}: expected {expected}, found "{self.at(n)}"')
@@ -133,27 +146,27 @@ class _Lines:
             self.fail(n, "an empty line")
 
     def integer_with(self, n, label, what):
-        m = re.fullmatch(r"(-?[0-9]+)\s+(.*)", self.at(n))
+        m = re.fullmatch(f"(-?[0-9]+)[{BLANKS}]+(.*)", self.at(n))
         if not m or _collapse(m.group(2)) != label or not -2**31 <= int(m.group(1)) < 2**31:
             self.fail(n, f'{what} followed by "{label}"')
         return int(m.group(1))
 
     def pressure(self, n):
+        # A 4-byte float, as the inspection tool reads it: out of its range
+        # (1e39, 1e-50) is refused, not rounded to infinity or 0.
         s = self.at(n)
-        try:
-            v = float(s)
-        except ValueError:
-            v = math.nan
-        if not re.fullmatch(r"[-+]?[0-9.]+([eE][-+]?[0-9]+)?", s) or not math.isfinite(v) or v <= 0:
+        ok = re.fullmatch(r"-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?", s)
+        v = float(s) if ok else math.nan
+        if not ok or not FLOAT_TINY <= v <= FLOAT_MAX:
             self.fail(n, "a positive pressure in Pa")
-        return v
+        return float(np.float32(v))
 
     def label(self, n, name, unit):
         s = self.at(n)
         m = re.fullmatch(r"(.*)\((.*)\)", s)
-        if not m or _collapse(m.group(1)) != name or m.group(2).strip() != unit:
+        if not m or _collapse(m.group(1)) != name or _trim(m.group(2)) != unit:
             self.fail(n, f'the label "{name} ({unit or " "})"')
-        return Label(m.group(1).strip(), m.group(2).strip())
+        return Label(_trim(m.group(1)), _trim(m.group(2)))
 
 
 def parse_gdsinfo(text, path="<text>"):

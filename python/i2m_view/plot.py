@@ -18,6 +18,7 @@ from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
 from .gdsinfo import FIELDS_3D, SLOTS  # noqa: E402
+from .names import resolve  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
@@ -107,10 +108,9 @@ def _mark(ax, x, y, where, colour):
 
 
 def plot_map(ds, var, level=None, output=None):
-    """Draws field `var` (at `level` hPa for a 3D field) as a PNG map of
-    MAP_SIZE pixels; returns the path written."""
-    if var not in FIELDS + SURFACE:
-        raise ValueError(f"no field '{var}'; the fields are {', '.join(FIELDS + SURFACE)}")
+    """Draws field `var` (any of its names, at `level` hPa for a 3D field) as
+    a PNG map of MAP_SIZE pixels; returns the path written."""
+    var = resolve(var)
     da = ds[var]
     name = os.path.basename(ds.attrs.get("work_file", "work file"))
     if var in FIELDS:

@@ -1,15 +1,17 @@
 """A model work file with its grid description file as an xarray.Dataset.
 
-The records stay on disk: the dataset is backed by a read-only memory map,
-and -99999.0 becomes NaN only in the parts that are read.
+The records stay on disk and are read when used, each time after checking
+that the file still holds them; -99999.0 becomes NaN in what is read.
 """
 
 import os
+import re
 
 import numpy as np
 import xarray as xr
 
 from .gdsinfo import FIELDS_3D, SLOTS, read_gdsinfo, require_regular_file
+from .records import Records, WorkFileError, lazy
 
 MISSING = np.float32(-99999.0)
 
@@ -30,12 +32,9 @@ STANDARD_NAMES = {
 }
 
 
-class WorkFileError(ValueError):
-    """The work file does not match its grid description file."""
-
-
 def _attrs(var, label, record):
-    attrs = {"long_name": label.name, "units": label.unit or "1"}
+    # CF writes a fraction, as the labels' "0-1" and the mask's "( )", as 1.
+    attrs = {"long_name": label.name, "units": "1" if label.unit in ("", "0-1") else label.unit}
     if var in STANDARD_NAMES:
         attrs["standard_name"] = STANDARD_NAMES[var]
     attrs["first_record"] = np.int32(record)
@@ -43,11 +42,13 @@ def _attrs(var, label, record):
     return attrs
 
 
-def open_work_file(work_path, gdsinfo_path=None):
+def open_work_file(work_path, gdsinfo_path=None, analysis_time=None):
     """Opens work_path, described by gdsinfo_path (work_path + ".gdsinfo" if
     not given). 3D fields have dimensions (level, lat, lon), level being the
-    pressure in hPa from the bottom up; surface fields (lat, lon). Raises
-    GdsinfoError or WorkFileError when the files do not fit together."""
+    pressure in hPa from the bottom up; surface fields (lat, lon). The scalar
+    coordinate time is analysis_time (YYYYMMDDHH, or anything numpy.datetime64
+    takes), else the time in adate.txt beside the work file when it holds one.
+    Raises GdsinfoError or WorkFileError when the files do not fit together."""
     work_path = os.fspath(work_path)
     gdsinfo_path = os.fspath(gdsinfo_path) if gdsinfo_path is not None else work_path + ".gdsinfo"
     g = read_gdsinfo(gdsinfo_path)
@@ -62,7 +63,8 @@ def open_work_file(work_path, gdsinfo_path=None):
         if size % length == 0:
             fault += f"; the file holds {size // length} records"
         raise WorkFileError(fault)
-    records = np.memmap(work_path, dtype="<f4", mode="r", shape=(count, ny, nx))
+    f = open(work_path, "rb")
+    fd = f.fileno()
 
     coords = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
                         {"units": "hPa", "long_name": "pressure", "standard_name": "air_pressure",
@@ -81,19 +83,49 @@ def open_work_file(work_path, gdsinfo_path=None):
         }
 
     data = {}
-    for f, (var, _, _) in enumerate(FIELDS_3D):
-        data[var] = (("level", ydim, xdim), records[f * nz:(f + 1) * nz], _attrs(var, g.fields[f], f * nz + 1))
+    for k, (var, _, _) in enumerate(FIELDS_3D):
+        data[var] = (("level", ydim, xdim), lazy(Records(fd, work_path, k * nz, nz, ny, nx)),
+                     _attrs(var, g.fields[k], k * nz + 1))
     for s, (var, _, _) in enumerate(SLOTS):
-        data[var] = ((ydim, xdim), records[5 * nz + s], _attrs(var, g.slots[s], 5 * nz + s + 1))
+        data[var] = ((ydim, xdim), lazy(Records(fd, work_path, 5 * nz + s, 1, ny, nx, surface=True)),
+                     _attrs(var, g.slots[s], 5 * nz + s + 1))
 
     kgds = np.zeros(20, dtype=np.int32)
     for e, v in g.kgds.items():
         kgds[e - 1] = v
+    time = _analysis_time(analysis_time, os.path.join(os.path.dirname(work_path), "adate.txt"))
+    if time is not None:
+        coords["time"] = ((), time, {"standard_name": "time", "long_name": "analysis time"})
     ds = xr.Dataset(data, coords=coords, attrs={
+        "Conventions": "CF-1.8",
         "title": f"Model work file {os.path.basename(work_path)}",
         "work_file": work_path,
         "grid_description_file": gdsinfo_path,
         "kgds": kgds,
     })
-    # CF decoding wraps the memory map lazily: masking happens on access.
-    return xr.decode_cf(ds, decode_times=False)
+    # CF decoding stays lazy: masking happens on access.
+    ds = xr.decode_cf(ds, decode_times=False)
+    ds.set_close(f.close)
+    return ds
+
+
+def _analysis_time(given, adate_path):
+    """numpy.datetime64 of `given`, else of the first value in adate_path;
+    None when neither gives a time."""
+    text = given
+    if text is None:
+        try:
+            with open(adate_path, "rb") as f:
+                words = f.read(256).decode("latin-1").split()
+        except OSError:
+            return None
+        text = words[0] if words else ""
+    text = str(text)
+    if re.fullmatch(r"[0-9]{10}([0-9]{2})?", text):
+        text = f"{text[0:4]}-{text[4:6]}-{text[6:8]}T{text[8:10]}:{text[10:12] or '00'}"
+    try:
+        return np.datetime64(text, "m")
+    except ValueError:
+        if given is not None:
+            raise ValueError(f"analysis time '{given}' is not YYYYMMDDHH or an ISO date and time") from None
+        return None

@@ -2,7 +2,7 @@ import struct
 
 import pytest
 
-from i2m_view import open_work_file
+from i2m_view import names, open_work_file
 from i2m_view.__main__ import main
 from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, plot_map, plot_profile
 
@@ -59,14 +59,29 @@ def status_of(args):
 
 
 @pytest.mark.parametrize("args, status, message", [
-    (["map", "fx.MULwrk", "tp", "--level", "700"], 1, "no level at 700 hPa"),
-    (["map", "fx.MULwrk", "rain"], 1, "invalid choice: 'rain'"),
-    (["profile", "fx.MULwrk", "--latlon", "40,0"], 1, "lat 40.000, lon 0.000 lies outside the grid"),
-    (["profile", "fx.MULwrk", "-p", "2"], 1, "'2' is not two numbers separated by a comma"),
-    (["profile", "fx.MULwrk"], 1, "one of the arguments -p/--point --latlon is required"),
+    (["map", "fx.MULwrk", "tp", "--level", "700"], 2, "no level at 700 hPa"),
+    (["map", "fx.MULwrk", "rain"], 2, "no field 'rain'; the fields are uw, vw"),
+    (["profile", "fx.MULwrk", "--latlon", "40,0"], 2, "lat 40.000, lon 0.000 lies outside the grid"),
+    (["profile", "fx.MULwrk", "-p", "2"], 2, "'2' is not two numbers separated by a comma"),
+    (["profile", "fx.MULwrk"], 2, "one of the arguments -p/--point --latlon is required"),
     (["map", "nosuch.MULwrk", "lsm"], 2, "nosuch.MULwrk.gdsinfo"),
+    (["map", "short.MULwrk", "lsm"], 1, "short.MULwrk: 4 bytes, but short.MULwrk.gdsinfo describes"),
 ])
 def test_command_faults(work_file, tmp_path, monkeypatch, capsys, args, status, message):
     monkeypatch.chdir(tmp_path)
+    (tmp_path / "short.MULwrk").write_bytes(b"\0" * 4)
+    (tmp_path / "short.MULwrk.gdsinfo").write_bytes((tmp_path / "fx.MULwrk.gdsinfo").read_bytes())
     assert status_of(args) == status
     assert message in capsys.readouterr().err
+
+
+@pytest.mark.parametrize("name, var", [("tp", "tp"), ("t", "tp"), ("air_temperature", "tp"), ("gh", "ht"),
+                                       ("z", "ht"), ("q", "qnew2"), ("u", "uw"), ("v", "vw"),
+                                       ("surface_air_pressure", "psfc")])
+def test_fields_go_by_their_grib_and_cf_names(name, var):
+    assert names.resolve(name) == var
+
+
+def test_soil_temperature_names_no_layer():
+    with pytest.raises(ValueError, match="no field 'soil_temperature'"):
+        names.resolve("soil_temperature")

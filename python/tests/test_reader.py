@@ -56,7 +56,7 @@ def test_values_with_missing_as_nan(work_file):
 def test_units_and_names(work_file):
     ds = open_work_file(work_file)
     units = {"uw": "m/s", "vw": "m/s", "ht": "m", "qnew2": "kg/kg", "tp": "K", "lsm": "1", "mslp": "hPa",
-             "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "0-1"}
+             "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "1"}
     for v, u in units.items():
         assert ds[v].attrs["units"] == u, v
     assert ds["soilt2"].attrs["long_name"] == "Soil Temperature  layer 2"
@@ -76,13 +76,41 @@ def test_records_are_read_from_the_file_when_used(work_file):
 
 
 def test_netcdf_round_trip(work_file, tmp_path):
+    (tmp_path / "adate.txt").write_text("2011101106\n")
     ds = open_work_file(work_file)
+    assert ds["time"].values == np.datetime64("2011-10-11T06:00")
     nc = tmp_path / "fx.nc"
     ds.to_netcdf(nc)
     with xr.open_dataset(nc) as back:
         xr.testing.assert_identical(back, ds)
+        assert back.attrs["Conventions"] == "CF-1.8"
         assert back["tp"].encoding["_FillValue"] == -99999.0
         assert back["qnew2"].attrs["units"] == "kg/kg"
+        assert back["time"].attrs["standard_name"] == "time"
+
+
+@pytest.mark.parametrize("adate, given, time", [
+    (None, None, None),
+    ("not a date\n", None, None),
+    ("201110110030 extra\n", None, "2011-10-11T00:30"),
+    ("2011101106\n", "2012-01-02T12", "2012-01-02T12:00"),
+])
+def test_analysis_time_from_adate_or_given(work_file, tmp_path, adate, given, time):
+    if adate is not None:
+        (tmp_path / "adate.txt").write_text(adate)
+    ds = open_work_file(work_file, analysis_time=given)
+    if time is None:
+        assert "time" not in ds.coords
+    else:
+        assert ds["time"].values == np.datetime64(time)
+
+
+def test_a_file_that_shrinks_after_the_open_is_reported_not_a_crash(work_file):
+    ds = open_work_file(work_file)
+    os.truncate(work_file, os.path.getsize(work_file) // 2)
+    ds["uw"].isel(level=0).values  # the first records are still there
+    with pytest.raises(WorkFileError, match="ends early: the file shrank while it was read"):
+        ds["soilm4"].values
 
 
 def test_explicit_grid_description_file(work_file, tmp_path):

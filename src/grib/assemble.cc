@@ -1,6 +1,8 @@
 #include "grib/assemble.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "grib/errors.h"
 #include "grib/flag.h"
@@ -21,7 +23,7 @@ std::string describe(const Entry* e) { return "(table line " + std::to_string(e-
 
 class Assembler {
  public:
-  Assembler(const Table& t, const Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
+  Assembler(const Table& t, Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
     a_.nxy = c.cut.nx() * c.cut.ny();
   }
 
@@ -36,26 +38,51 @@ class Assembler {
                            " field(s), level(s) or layer(s) that the table asks for:",
                        missing_);
     if (derive_q_) derive_q();
+    // What no record uses, such as levels left out, goes before the writing.
+    for (Levels& l : c_.by_entry) l.clear();
     return std::move(a_);
   }
 
  private:
-  const Levels& have(const Entry* e) const { return c_.by_entry[e - t_.entries.data()]; }
+  Levels& have(const Entry* e) const { return c_.by_entry[e - t_.entries.data()]; }
   const Entry* entry(Field f) const { return t_.of(f).front(); }
 
   // Specific humidity does not take part: many sources give it on fewer
   // levels, and the format carries only the lowest nz − 5 of them.
   void choose() {
     std::vector<std::vector<float>> present;
+    std::vector<Field> fields;
     for (Field f : {Field::kU, Field::kV, Field::kZ, Field::kT, Field::kRh}) {
       const Levels& h = have(entry(f));
       if (h.empty()) continue;
       present.emplace_back();
+      fields.push_back(f);
       for (const auto& kv : h) present.back().push_back(kv.first);
     }
     // Without any 3D field the per-field reports say all there is to say.
     if (present.empty() && o_.choice != LevelChoice::kList) return;
     a_.levels = choose_levels(o_.choice, o_.list, present);
+    if (o_.choice == LevelChoice::kCommon) note_dropped(present, fields);
+  }
+
+  // Levels some 3D field has and the common choice leaves out, each with the
+  // fields that lack it.
+  void note_dropped(const std::vector<std::vector<float>>& present, const std::vector<Field>& fields) {
+    std::set<float, std::greater<float>> lacking;
+    for (const auto& p : present)
+      for (float lev : p)
+        if (std::find(a_.levels.begin(), a_.levels.end(), lev) == a_.levels.end()) lacking.insert(lev);
+    if (lacking.empty()) return;
+    std::string s = "--levels common leaves out " + std::to_string(lacking.size()) +
+                    " level(s) that not every 3D field has:";
+    for (float lev : lacking) {
+      s.append(" ").append(hpa(lev)).append(" (no");
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (std::find(present[i].begin(), present[i].end(), lev) == present[i].end())
+          s.append(" ").append(name_of(fields[i]));
+      s.append(")");
+    }
+    a_.dropped = s;
   }
 
   // The fallback of a field that no message feeds; false when it has none.
@@ -94,7 +121,7 @@ class Assembler {
 
   void air(Field f) {
     const Entry* e = entry(f);
-    const Levels& h = have(e);
+    Levels& h = have(e);
     std::size_t n = f == Field::kQ ? q_levels(a_.levels.size()) : a_.levels.size();
     auto& out = a_.air[static_cast<std::size_t>(f)];
     out.resize(n);
@@ -109,11 +136,15 @@ class Assembler {
         missing_.push_back(name + ": no message " + describe(e));
       return;
     }
+    // The levels a field lacks first, while interpolation can still read
+    // every level it has; then those it has, moved rather than copied.
+    std::vector<float> derived;
     for (std::size_t k = 0; k < n; ++k) {
       float p = a_.levels[k];
-      auto it = h.find(p);
-      if (it != h.end()) {
-        out[k] = it->second;
+      if (h.contains(p)) continue;
+      if (f == Field::kQ && e->fallback.kind == Fallback::kFromRh) {
+        derive_q_level(k, out[k]);
+        derived.push_back(p);
         continue;
       }
       switch (o_.fill) {
@@ -135,6 +166,13 @@ class Assembler {
           break;
       }
     }
+    if (!derived.empty()) {
+      std::string s = name + " at";
+      for (float p : derived) s.append(" ").append(hpa(p));
+      a_.notes.push_back(s + ": no message; derived from rh and t");
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (auto it = h.find(a_.levels[k]); it != h.end()) out[k] = std::move(it->second);
   }
 
   std::vector<float>& slot(Field f) {
@@ -143,9 +181,9 @@ class Assembler {
 
   void surface(Field f) {
     const Entry* e = entry(f);
-    const Levels& h = have(e);
+    Levels& h = have(e);
     if (!h.empty()) {
-      slot(f) = h.begin()->second;
+      slot(f) = std::move(h.begin()->second);
     } else if (fall_back(e, slot(f))) {
       a_.notes.push_back(fallback_note(e));
     } else {
@@ -169,7 +207,7 @@ class Assembler {
       return;
     }
     if (layers.size() == 1) {
-      out = have(layers.front()).begin()->second;
+      out = std::move(have(layers.front()).begin()->second);
       return;
     }
     out.assign(a_.nxy, 0.0f);
@@ -189,15 +227,19 @@ class Assembler {
 
   void derive_q() {
     auto& q = a_.air[static_cast<std::size_t>(Field::kQ)];
-    const auto& rh = a_.levels_of(Field::kRh);
-    const auto& t = a_.levels_of(Field::kT);
-    for (std::size_t k = 0; k < q.size(); ++k)
-      for (std::size_t n = 0; n < a_.nxy; ++n)
-        q[k][n] = specific_humidity(rh[k][n], t[k][n], a_.levels[k]);
+    for (std::size_t k = 0; k < q.size(); ++k) derive_q_level(k, q[k]);
+  }
+
+  // rh and t are assembled before q.
+  void derive_q_level(std::size_t k, std::vector<float>& q) const {
+    const auto& rh = a_.levels_of(Field::kRh)[k];
+    const auto& t = a_.levels_of(Field::kT)[k];
+    q.resize(a_.nxy);
+    for (std::size_t n = 0; n < a_.nxy; ++n) q[n] = specific_humidity(rh[n], t[n], a_.levels[k]);
   }
 
   const Table& t_;
-  const Collected& c_;
+  Collected& c_;
   const LevelOptions& o_;
   Assembled a_;
   std::vector<std::string> missing_;
@@ -206,7 +248,7 @@ class Assembler {
 
 }  // namespace
 
-Assembled assemble(const Table& table, const Collected& c, const LevelOptions& opt) {
+Assembled assemble(const Table& table, Collected& c, const LevelOptions& opt) {
   return Assembler(table, c, opt).run();
 }
 

@@ -35,6 +35,7 @@ struct Assembled {
   // Surface and soil fields by Field (topo … soilm34).
   std::array<std::vector<float>, 8> surface;
   std::vector<std::string> notes;  // every fill and fallback used
+  std::string dropped;             // the levels --levels common leaves out, if any
 
   const std::vector<std::vector<float>>& levels_of(Field f) const {
     return air[static_cast<std::size_t>(f)];
@@ -49,6 +50,9 @@ inline std::size_t q_levels(std::size_t nz) { return nz > 5 ? nz - 5 : 0; }
 
 // Throws InputError listing, all at once, every field, level and layer that
 // the table asks for and neither the files nor a fill or fallback provide.
-Assembled assemble(const Table& table, const Collected& c, const LevelOptions& opt);
+// The fields move out of `c`, which holds none afterwards, so that the case
+// is held once. A q entry with the from-rh fallback also derives the levels
+// that its messages lack.
+Assembled assemble(const Table& table, Collected& c, const LevelOptions& opt);
 
 }  // namespace i2m::grib

@@ -42,6 +42,14 @@ uint32_t to_be32(uint32_t v) { return kHostIsLittleEndian ? swap32(v) : v; }
 
 }  // namespace
 
+std::size_t utf8_prefix(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s.size();
+  // Back over continuation bytes (10xxxxxx) to the start of the character
+  // that the cut would split.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 std::string field_file_name(const std::string& valid_time) { return "fields_" + valid_time + ".bin"; }
 
 std::string control_text(const std::string& label, const Cut& cut, const std::vector<float>& levels) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grib/assemble.h"
@@ -11,7 +12,12 @@
 
 namespace i2m::grib {
 
+// The control file's label field, in bytes.
 inline constexpr std::size_t kLabelWidth = 20;
+
+// The length of the longest prefix of `s` of at most `n` bytes that does not
+// end inside a UTF-8 sequence.
+std::size_t utf8_prefix(std::string_view s, std::size_t n);
 
 // The input field file's name for a valid time: fields_YYYYMMDDHH.bin.
 std::string field_file_name(const std::string& valid_time);

@@ -9,7 +9,7 @@
 #include "grib/assemble.h"
 #include "grib/case_writer.h"
 #include "grib/errors.h"
-#include "grib/grib_source.h"
+#include "grib/collect.h"
 #include "grib/options.h"
 #include "grib/table.h"
 #include "grib/table_file.h"
@@ -30,16 +30,16 @@ std::string default_label(const std::string& table, const std::string& time) {
   std::string label = std::filesystem::path(table).stem().string() + "-" + time;
   for (char& ch : label)
     if (ch == ' ' || static_cast<unsigned char>(ch) < ' ') ch = '_';
-  return label.substr(0, kLabelWidth);
+  return label.substr(0, utf8_prefix(label, kLabelWidth));
 }
 
 void report(std::ostream& out, const Collected& c, const Assembled& a, const CaseFiles& f) {
   const Cut& w = c.cut;
-  out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used\n";
-  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; window " << deg(w.lat_south)
-      << " to " << deg(w.lat_north) << " N, " << deg(w.lon_west) << " to " << deg(w.lon_east)
-      << " E: " << w.nx() << " x " << w.ny() << " points of " << deg(w.dlon) << " x " << deg(w.dlat)
-      << " degrees\n";
+  out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used; window "
+      << deg(w.lat_south) << " to " << deg(w.lat_north) << " N, " << deg(w.lon_west) << " to "
+      << deg(w.lon_east) << " E: " << w.ny() << " rows x " << w.nx() << " columns\n";
+  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; the window's " << w.nx() << " x "
+      << w.ny() << " points are " << deg(w.dlon) << " x " << deg(w.dlat) << " degrees apart\n";
   out << "valid time: " << c.valid_time << "\n";
   out << "levels (" << a.levels.size() << ", hPa):";
   for (float p : a.levels) out << ' ' << p;
@@ -71,6 +71,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (o.check_options) return kExitComplete;
     Collected c = collect(o.files, table, o.window);
     Assembled a = assemble(table, c, o.levels);
+    if (!a.dropped.empty()) {
+      err << kProgram << ": " << a.dropped << "\n";
+      err.flush();
+    }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
     report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
     out.flush();

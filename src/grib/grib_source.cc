@@ -1,12 +1,10 @@
 #include "grib/grib_source.h"
 
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <eccodes.h>
-#include <map>
 #include <memory>
 
 #include "common/failure.h"
@@ -17,13 +15,20 @@ namespace i2m::grib {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
+// ecCodes' own words, with the likely cause beside the two texts that do not
+// say what is wrong with the file.
+std::string decode_error(int err) {
+  std::string s = codes_get_error_message(err);
+  if (err == CODES_IO_PROBLEM)
+    s += " (the file ends inside a message or a message's length is wrong: the file is cut short or corrupt)";
+  else if (err == CODES_OUT_OF_MEMORY)
+    s += " (a message header asks for more memory than there is: the header is probably corrupt)";
+  return s;
+}
+
 struct HandleDeleter {
   void operator()(codes_handle* h) const { codes_handle_delete(h); }
 };
-using File = std::unique_ptr<FILE, FileCloser>;
 using Handle = std::unique_ptr<codes_handle, HandleDeleter>;
 
 // One message being read, with the place it came from for messages.
@@ -31,6 +36,8 @@ class Message {
  public:
   Message(codes_handle* h, const std::string& file, std::size_t number)
       : h_(h), where_(file + ": message " + std::to_string(number)) {}
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
 
   const std::string& where() const { return where_; }
 
@@ -71,8 +78,7 @@ class Message {
 
  private:
   void check(int err, const char* key) const {
-    if (err != CODES_SUCCESS)
-      throw IoError(where_, std::string("key ") + key + ": " + codes_get_error_message(err));
+    if (err != CODES_SUCCESS) throw IoError(where_, std::string("key ") + key + ": " + decode_error(err));
   }
   codes_handle* h_;
   std::string where_;
@@ -188,91 +194,68 @@ std::string level_text(const Entry& e, float key) {
   return "its level";
 }
 
+
 }  // namespace
 
-Collected collect(const std::vector<std::string>& files, const Table& table,
-                  const std::optional<Window>& window) {
-  Collected c;
-  c.by_entry.resize(table.entries.size());
-  bool have_grid = false;
-  std::string first_time;
-  std::map<std::string, std::string> times;  // valid time to the first message of it
+void scan_file(std::FILE* f, const std::string& path, const Table& table,
+               const std::optional<Window>& window, ScanSink& sink) {
   // NCEP packs fields such as u and v into one GRIB 2 message; each field
   // must come as a handle of its own.
   codes_grib_multi_support_on(nullptr);
+  std::size_t number = 0;
+  std::vector<float> cut;
+  for (;;) {
+    sink.message(number + 1);
+    int err = CODES_SUCCESS;
+    Handle h(codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err));
+    if (err != CODES_SUCCESS)
+      throw IoError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
+    if (!h) break;
+    ++number;
+    Message m(h.get(), path, number);
+    Keys k = read_keys(m);
+    std::vector<std::size_t> hits;
+    for (std::size_t i = 0; i < table.entries.size(); ++i)
+      if (matches(table.entries[i], k, m)) hits.push_back(i);
+    sink.counted(!hits.empty());
+    if (hits.empty()) continue;
 
-  for (const std::string& path : files) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw IoError::from_errno(path, "cannot open for reading", errno);
-    std::size_t number = 0;
-    for (;;) {
-      int err = CODES_SUCCESS;
-      Handle h(codes_handle_new_from_file(nullptr, f.get(), PRODUCT_GRIB, &err));
-      if (err != CODES_SUCCESS)
-        throw IoError(path, "message " + std::to_string(number + 1) + ": " + codes_get_error_message(err));
-      if (!h) break;
-      ++number;
-      ++c.messages;
-      Message m(h.get(), path, number);
-      Keys k = read_keys(m);
-      std::vector<std::size_t> hits;
-      for (std::size_t i = 0; i < table.entries.size(); ++i)
-        if (matches(table.entries[i], k, m)) hits.push_back(i);
-      if (hits.empty()) continue;
-      ++c.used;
+    const Collected& c = sink.state();
+    LatLonGrid g = read_grid(m);
+    if (!c.has_grid)
+      sink.grid(g, cut_window(g, window));
+    else if (!(g == c.grid))
+      throw InputError(m.where() + ": its grid differs from that of the first message used");
+    // Messages of another time than the first are only counted: the run
+    // fails on them once every file has been seen.
+    std::string time = valid_time(m);
+    sink.time(time, m.where());
+    if (time != c.valid_time) continue;
 
-      LatLonGrid g = read_grid(m);
-      if (!have_grid) {
-        c.grid = g;
-        c.cut = cut_window(g, window);
-        have_grid = true;
-      } else if (!(g == c.grid)) {
-        throw InputError(m.where() + ": its grid differs from that of the first message used");
+    std::vector<double> v = m.values();
+    if (static_cast<int64_t>(v.size()) != g.ni * g.nj)
+      throw InputError(m.where() + ": " + std::to_string(v.size()) + " values for a grid of " +
+                       std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
+    for (std::size_t i : hits) {
+      const Entry& e = table.entries[i];
+      float key = 0;
+      if (e.pressure_levels) {
+        key = static_cast<float>(k.type_of_level == "isobaricInPa" ? k.level / 100.0 : k.level);
+        if (!(key > 0))
+          throw InputError(m.where() + ": pressure level " + std::to_string(k.level) + " (" + k.type_of_level +
+                           ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
       }
-      // Messages of another time than the first are only counted: the run
-      // fails on them once every file has been seen.
-      std::string time = valid_time(m);
-      times.emplace(time, m.where());
-      if (time != first_time) {
-        if (first_time.empty())
-          first_time = time;
-        else
-          continue;
-      }
-
-      std::vector<double> v = m.values();
-      if (static_cast<int64_t>(v.size()) != g.ni * g.nj)
-        throw InputError(m.where() + ": " + std::to_string(v.size()) + " values for a grid of " +
-                         std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
-      for (std::size_t i : hits) {
-        const Entry& e = table.entries[i];
-        float key = 0;
-        if (e.pressure_levels)
-          key = static_cast<float>(k.type_of_level == "isobaricInPa" ? k.level / 100.0 : k.level);
-        auto [it, fresh] = c.by_entry[i].try_emplace(key);
-        if (!fresh)
-          throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) +
-                           " (" + e.text + ") at " + level_text(e, key));
-        it->second.resize(c.cut.nx() * c.cut.ny());
-        apply_cut(c.cut, g.ni, v.data(), it->second.data(),
-                  [conv = e.conversion](double x) { return convert(conv, x); });
-      }
+      if (c.by_entry[i].contains(key))
+        throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) +
+                         " (" + e.text + ") at " + level_text(e, key));
+      cut.resize(c.cut.nx() * c.cut.ny());
+      apply_cut(c.cut, g.ni, v.data(), cut.data(),
+                [conv = e.conversion](double x) { return convert(conv, x); });
+      sink.field(i, key, cut);
     }
-    codes_grib_multi_support_reset_file(nullptr, f.get());
-    if (number == 0) throw IoError(path, "holds no GRIB message");
-    if (std::fclose(f.release()) != 0) throw IoError::from_errno(path, "close failed", errno);
   }
-  if (c.used == 0)
-    throw InputError("no message of the GRIB files matches an entry of the table " + table.path);
-  if (times.size() > 1) {
-    std::vector<std::string> items;
-    for (const auto& [t, where] : times) items.push_back(t + " (first in " + where + ")");
-    throw InputError("the messages the table uses are valid at " + std::to_string(times.size()) +
-                     " different times; convert one time per run:",
-                     items);
-  }
-  c.valid_time = first_time;
-  return c;
+  codes_grib_multi_support_reset_file(nullptr, f);
+  if (number == 0) throw IoError(path, "holds no GRIB message");
 }
 
 }  // namespace i2m::grib

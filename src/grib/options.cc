@@ -24,7 +24,7 @@ const char* const kUsage =
     "                       (the missing flag 9.999e20) or interpolate (linear in\n"
     "                       log pressure between its neighbours; the flag outside)\n"
     "  -o, --output DIR     case directory, created if needed (default .)\n"
-    "  -L, --label TEXT     label of the control file, at most 20 characters\n"
+    "  -L, --label TEXT     label of the control file, at most 20 bytes\n"
     "                       (default TABLE-YYYYMMDDHH)\n"
     "      --check-options  check the options and read the table, then exit\n"
     "                       without reading GRIB files\n"
@@ -80,9 +80,23 @@ void levels(std::string_view s, LevelOptions& o) {
     for (std::string_view p : split(s)) {
       double v = number(p, "--levels");
       if (!(v > 0 && v < 10000)) throw UsageError("--levels: a pressure must lie above 0 and below 10000 hPa");
+      // The case holds 4-byte floats, and a level must stay above 0 there.
+      if (!(static_cast<float>(v) > 0))
+        throw UsageError("--levels: " + std::string(p) + " hPa is 0 as a 4-byte float; a pressure must lie above 0");
       o.list.push_back(static_cast<float>(v));
     }
   }
+}
+
+// The control file's label field holds 20 bytes, which is as many
+// characters only in ASCII.
+std::string label(std::string_view s) {
+  if (s.size() > kLabelWidth)
+    throw UsageError("--label: \"" + std::string(s) + "\" takes " + std::to_string(s.size()) +
+                     " bytes; the label field holds 20 (a character outside ASCII takes 2 to 4)");
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f') throw UsageError("--label: no control characters");
+  return std::string(s);
 }
 
 // Long options without a short form.
@@ -116,12 +130,7 @@ Options parse_options(int argc, char** argv) {
       case 'l': levels(optarg, o.levels); break;
       case 'f': o.levels.fill = fill(optarg); break;
       case 'o': o.output = optarg; break;
-      case 'L':
-        if (std::string_view(optarg).size() > kLabelWidth) throw UsageError("--label: at most 20 characters");
-        for (const char* p = optarg; *p; ++p)
-          if (static_cast<unsigned char>(*p) < ' ') throw UsageError("--label: no control characters");
-        o.label = optarg;
-        break;
+      case 'L': o.label = label(optarg); break;
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;

@@ -6,6 +6,7 @@
 
 #include "grib/errors.h"
 #include "grib/flag.h"
+#include "grib/humidity.h"
 
 namespace i2m::grib {
 namespace {
@@ -55,7 +56,11 @@ struct Fixture {
     of(13)[0] = {285, 286};
     of(15)[0] = {0.3f, 0.4f};
   }
-  Assembled run(LevelOptions o = {}) { return assemble(table, c, o); }
+  // On a copy: assembling moves the fields out of what it is given.
+  Assembled run(LevelOptions o = {}) {
+    Collected copy = c;
+    return assemble(table, copy, o);
+  }
 };
 
 TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
@@ -150,6 +155,34 @@ TEST(Assemble, CommonLevelsIgnoreSpecificHumidity) {
   Assembled a = f.run();
   EXPECT_EQ(a.levels.size(), 7u);
   EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{0.01f, 0.02f}));
+  EXPECT_EQ(a.dropped, "");
+}
+
+TEST(Assemble, SpecificHumidityOnFewerLevelsIsDerivedWhereItLacks) {
+  Fixture f;
+  f.air({1000, 850, 500, 300, 200, 100, 50});
+  f.surface();
+  f.of(6)[1000] = {0.01f, 0.02f};
+  f.of(4)[850] = {293.15f, 293.15f};
+  f.of(5)[850] = {0.5f, kFlag};
+  Assembled a = f.run();
+  ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
+  EXPECT_EQ(a.levels_of(Field::kQ)[0], (V{0.01f, 0.02f}));
+  EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{specific_humidity(0.5f, 293.15f, 850), kFlag}));
+  EXPECT_EQ(a.notes.front(), "q at 850 hPa: no message; derived from rh and t");
+}
+
+TEST(Assemble, CommonLevelsNameWhatTheyLeaveOut) {
+  Fixture f;
+  f.air({1000, 850, 500});
+  f.surface();
+  f.of(5).erase(850);        // rh
+  f.of(1).erase(500);        // u
+  f.of(2).erase(500);        // v
+  Assembled a = f.run();
+  EXPECT_EQ(a.levels, (V{1000}));
+  EXPECT_EQ(a.dropped, "--levels common leaves out 2 level(s) that not every 3D field has: "
+                       "850 hPa (no rh) 500 hPa (no u v)");
 }
 
 TEST(Assemble, FewerThanSixLevelsCarryNoSpecificHumidity) {

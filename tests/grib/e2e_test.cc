@@ -102,8 +102,9 @@ class GfsCase : public ::testing::Test {
 TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
   RunResult r = run(GRIB2INPUT_BIN, {"--table", kGfsTable, "--window", "20,60,-30,40", "-o", "case", gfs_});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("window 20 to 60 N, -30 to 40 E: 29 x 17 points"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "grib2input: --levels common leaves out 1 level(s) that not every 3D field has: 20 hPa (no rh)\n");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "grib2input: 344 GRIB messages read, 141 used; window 20 to 60 N, -30 to 40 E: 17 rows x 29 columns");
   EXPECT_NE(r.out.find("note: q: no message"), std::string::npos) << r.out;
 
   Config c = read_config("case");

@@ -75,7 +75,11 @@ TEST(Options, RefusesWhatItCannotUse) {
            {{"-t", "t", "-l", "1e300", "a"}, "above 0 and below 10000 hPa"},
            {{"-t", "t", "-w", "0,10,-400,10", "a"}, "within -360 to 360"},
            {{"-t", "t", "-f", "guess", "a"}, "use error, flag or interpolate"},
-           {{"-t", "t", "-L", "a label of more than twenty", "a"}, "at most 20"},
+           {{"-t", "t", "-l", "1e-50", "a"}, "1e-50 hPa is 0 as a 4-byte float"},
+           {{"-t", "t", "-L", "a label of more than twenty", "a"}, "takes 27 bytes; the label field holds 20"},
+           // 20 characters, 21 bytes: the label field counts bytes.
+           {{"-t", "t", "-L", "Zürich 0.25 deg 00UT", "a"}, "takes 21 bytes"},
+           {{"-t", "t", "-L", "tab\there", "a"}, "no control characters"},
            {{"-t", "t", "-x", "a"}, "unknown option -x"},
            {{"-t", "t", "--colour", "a"}, "unknown option --colour"},
            {{"-t", "t", "a", "--window"}, "option --window needs a value"},
