@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i2m::read_run_configuration(cfg, wa, out);
     const std::string echo = out.str();
     if (std::count(echo.begin(), echo.end(), '\n') != 3) std::abort();
-  } catch (const i2m::IoError& e) {
+  } catch (const i2m::FileFault& e) {
     // The date file is good: every fault is the control file's.
     i2m::fuzz::check_report(e.what(), std::string(i2m::kControlFile) + ": ");
   } catch (const i2m::OverflowError&) {

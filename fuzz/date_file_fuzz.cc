@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     i2m::read_run_configuration(cfg, wa, out);
     if (cfg.adate.size() != 8) std::abort();
-  } catch (const i2m::IoError& e) {
+  } catch (const i2m::FileFault& e) {
     i2m::fuzz::check_report(e.what(), std::string(i2m::kDateFile) + ": ");
   }
   if (out.str() != kEcho) std::abort();

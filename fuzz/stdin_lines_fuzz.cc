@@ -27,7 +27,7 @@ Outcome from_file(const uint8_t* data, size_t size) {
   try {
     o.lines = i2m::read_input_lines(fd);
     o.ok = true;
-  } catch (const i2m::IoError&) {
+  } catch (const i2m::FileFault&) {
   }
   o.consumed = lseek(fd, 0, SEEK_CUR);
   close(fd);
@@ -42,7 +42,7 @@ Outcome from_pipe(const uint8_t* data, size_t size) {
   try {
     o.lines = i2m::read_input_lines(p[0]);
     o.ok = true;
-  } catch (const i2m::IoError&) {
+  } catch (const i2m::FileFault&) {
   }
   char rest[65536];
   ssize_t left = read(p[0], rest, sizeof rest);

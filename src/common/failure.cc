@@ -32,8 +32,10 @@ std::string file_fault(std::string_view file, std::string_view fault) {
   return s;
 }
 
-IoError::IoError(std::string_view file, std::string_view fault)
+FileFault::FileFault(std::string_view file, std::string_view fault)
     : std::runtime_error(file_fault(file, fault)) {}
+
+IoError::IoError(std::string_view file, std::string_view fault) : FileFault(file, fault) {}
 
 IoError IoError::from_errno(std::string_view file, std::string_view fault, int err) {
   std::string f(fault);
@@ -41,6 +43,8 @@ IoError IoError::from_errno(std::string_view file, std::string_view fault, int e
   f += std::strerror(err);
   return IoError(file, f);
 }
+
+ContentError::ContentError(std::string_view file, std::string_view fault) : FileFault(file, fault) {}
 
 OverflowError::OverflowError() : std::runtime_error(kOverflowMessage) {}
 

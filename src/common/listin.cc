@@ -61,13 +61,13 @@ ListReader::ListReader(int fd, std::string name) : fd_(fd), name_(std::move(name
 
 void ListReader::fail(std::string_view fault) const {
   std::string where = "line " + std::to_string(line_no_) + ": ";
-  throw IoError(name_, where + std::string(fault));
+  throw ContentError(name_, where + std::string(fault));
 }
 
 void ListReader::fail_at_end(std::string_view what) const {
   std::string fault = line_no_ == 0 ? std::string("file is empty")
                                     : "file ends after line " + std::to_string(line_no_);
-  throw IoError(name_, fault + ", before " + std::string(what));
+  throw ContentError(name_, fault + ", before " + std::string(what));
 }
 
 bool ListReader::next_line() {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "common/failure.h"
+#include "common/report.h"
 #include "common/version.h"
+#include "driver/entry.h"
 
 namespace i2m {
 
@@ -43,11 +45,10 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, std::o
   const std::string_view a = argv[1];
   if (argc == 2 && a == "--help") return answer(out << kUsage, kExitComplete);
   if (argc == 2 && a == "--version") return answer(out << "Input2ModelData " << kVersion << '\n', kExitComplete);
+  // The one usage fault names --help in its own line.
   const char* refused = (a == "--help" || a == "--version") ? argv[2] : argv[1];
-  err << "Input2ModelData: " << IoError(refused, "unexpected argument: the program takes none (see --help)").what()
-      << '\n';
-  err.flush();
-  return kExitIo;
+  return Report("Input2ModelData", out, err)
+      .fail(file_fault(refused, "unexpected argument: the program takes none (see --help)"), kExitIo);
 }
 
 void announce_terminal_input(int in_fd, std::ostream& err) {

@@ -72,7 +72,7 @@ InputLines read_input_lines(int fd) {
   InputLines lines;
   bool ok = read_line(src, lines.inpath) && read_line(src, lines.secondline);
   src.give_back_unused();
-  if (!ok) throw IoError(kName, "ends before the second line (two lines are needed: the input field file, then any line)");
+  if (!ok) throw ContentError(kName, "ends before the second line (two lines are needed: the input field file, then any line)");
   return lines;
 }
 

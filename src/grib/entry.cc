@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/failure.h"
+#include "common/report.h"
 #include "common/version.h"
 #include "grib/assemble.h"
 #include "grib/case_writer.h"
@@ -49,26 +50,20 @@ void report(std::ostream& out, const Collected& c, const Assembled& a, const Cas
       << ", " << f.stdin_lines << "\n";
 }
 
-int fail(std::ostream& out, std::ostream& err, const std::string& message, int status) {
-  out.flush();
-  err << kProgram << ": " << message << "\n";
-  err.flush();
-  return status;
-}
-
 }  // namespace
 
 int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  const Report end(kProgram, out, err);
   try {
     Options o = parse_options(argc, argv);
     if (o.help || o.version) {
       if (o.help) out << kUsage;
       else out << kProgram << ' ' << kVersion << '\n';
       out.flush();
-      return out ? kExitComplete : kExitIo;
+      return out ? kExitOk : kExitFailed;
     }
     Table table = read_table(table_file(o.table));
-    if (o.check_options) return kExitComplete;
+    if (o.check_options) return kExitOk;
     Collected c = collect(o.files, table, o.window);
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
@@ -77,20 +72,17 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
     report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
-    out.flush();
-    if (!out) return fail(out, err, "standard output: write failed", kExitIo);
-    return kExitComplete;
+    return end.finish(kExitOk, kExitFailed);
   } catch (const UsageError& e) {
-    return fail(out, err, std::string(e.what()) + "\nTry 'grib2input --help' for more information.",
-                kExitIo);
+    return end.usage(e, kExitFailed);
   } catch (const std::bad_alloc&) {
-    return fail(out, err, kMemoryMessage, kExitMemory);
+    return end.fail(kMemoryMessage, kExitMemory);
   } catch (const std::length_error&) {
-    return fail(out, err, kMemoryMessage, kExitMemory);
-  } catch (const IoError& e) {
-    return fail(out, err, e.what(), kExitIo);
+    return end.fail(kMemoryMessage, kExitMemory);
+  } catch (const FileFault& e) {
+    return end.fail(e.what(), kExitFailed);
   } catch (const InputError& e) {
-    return fail(out, err, e.what(), kExitIo);
+    return end.fail(e.what(), kExitFailed);
   }
 }
 

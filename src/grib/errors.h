@@ -1,5 +1,5 @@
-// Failures of the GRIB front end that are not tied to one file. Both end the
-// run with status 2, like IoError; file faults use IoError itself.
+// The GRIB front end's own failure: data that cannot serve. File faults use
+// IoError and ContentError, the command line UsageError.
 #pragma once
 
 #include <stdexcept>
@@ -7,12 +7,6 @@
 #include <vector>
 
 namespace i2m::grib {
-
-// The command line cannot be used as given.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The GRIB data cannot give what the table and options ask for. what() may
 // hold several lines, one per fault, so that a user sees every one at once.

@@ -78,7 +78,7 @@ class Message {
 
  private:
   void check(int err, const char* key) const {
-    if (err != CODES_SUCCESS) throw IoError(where_, std::string("key ") + key + ": " + decode_error(err));
+    if (err != CODES_SUCCESS) throw ContentError(where_, std::string("key ") + key + ": " + decode_error(err));
   }
   codes_handle* h_;
   std::string where_;
@@ -209,7 +209,7 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table,
     int err = CODES_SUCCESS;
     Handle h(codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err));
     if (err != CODES_SUCCESS)
-      throw IoError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
+      throw ContentError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
     if (!h) break;
     ++number;
     Message m(h.get(), path, number);
@@ -255,7 +255,7 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table,
     }
   }
   codes_grib_multi_support_reset_file(nullptr, f);
-  if (number == 0) throw IoError(path, "holds no GRIB message");
+  if (number == 0) throw ContentError(path, "holds no GRIB message");
 }
 
 }  // namespace i2m::grib

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <getopt.h>
 
+#include "common/failure.h"
 #include "grib/case_writer.h"
-#include "grib/errors.h"
 
 namespace i2m::grib {
 

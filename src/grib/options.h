@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "grib/assemble.h"
 #include "grib/window.h"
 

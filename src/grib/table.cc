@@ -20,7 +20,7 @@ class LineParser {
   LineParser(const std::string& path, int line) : path_(path), line_(line) {}
 
   [[noreturn]] void fail(const std::string& what) const {
-    throw IoError(path_, "line " + std::to_string(line_) + ": " + what);
+    throw ContentError(path_, "line " + std::to_string(line_) + ": " + what);
   }
 
   Field field(std::string_view s) const {
@@ -199,7 +199,7 @@ Table parse_table(std::string_view text, const std::string& path) {
       if (!missing.empty()) missing += ", ";
       missing += kFieldNames[i];
     }
-  if (!missing.empty()) throw IoError(path, "no entry for field(s) " + missing);
+  if (!missing.empty()) throw ContentError(path, "no entry for field(s) " + missing);
   return t;
 }
 
@@ -208,7 +208,7 @@ Table read_table(const std::string& path) {
   std::string text(kMaxTableBytes + 1, '\0');
   std::size_t n = read_up_to(fd.get(), text.data(), text.size(), path);
   close_checked(fd, path);
-  if (n > kMaxTableBytes) throw IoError(path, "larger than 1 MiB: not a mapping table");
+  if (n > kMaxTableBytes) throw ContentError(path, "larger than 1 MiB: not a mapping table");
   text.resize(n);
   return parse_table(text, path);
 }

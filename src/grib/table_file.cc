@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "grib/errors.h"
+#include "common/failure.h"
 
 namespace i2m::grib {
 

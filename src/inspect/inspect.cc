@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/failure.h"
+#include "common/report.h"
 #include "common/version.h"
 #include "inspect/content_checks.h"
 #include "inspect/format.h"
@@ -42,14 +43,6 @@ GridPoint chosen_point(const Options& o, const GridInfo& g) {
                      " lies outside the grid");
   }
   return *p;
-}
-
-int fail(std::ostream& out, std::ostream& err, const std::string& message, int status, bool usage = false) {
-  out.flush();
-  err << kProgram << ": " << message << '\n';
-  if (usage) err << "Try '" << kProgram << " --help' for more information.\n";
-  err.flush();
-  return status;
 }
 
 void print_checks(const ContentReport& report, std::ostream& out) {
@@ -103,6 +96,7 @@ int report_file(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Report end(kProgram, out, err);
   int status = kExitOk;
   std::optional<Options> o;
   try {
@@ -115,18 +109,16 @@ int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, s
       status = report_file(*o, out, err);
     }
   } catch (const UsageError& e) {
-    return fail(out, err, e.what(), kExitTrouble, true);
+    return end.usage(e, kExitTrouble);
   } catch (const LayoutError& e) {
     if (o->json) print_json_layout_failure({o->work_path, o->gds_path}, e.what(), kExitFailed, {}, out);
-    return fail(out, err, e.what(), kExitFailed);
-  } catch (const IoError& e) {
-    return fail(out, err, e.what(), kExitTrouble);
+    return end.fail(e.what(), kExitFailed);
+  } catch (const FileFault& e) {
+    return end.fail(e.what(), kExitTrouble);
   } catch (const std::bad_alloc&) {
-    return fail(out, err, "not enough memory for one record", kExitTrouble);
+    return end.fail("not enough memory for one record", kExitTrouble);
   }
-  out.flush();
-  if (!out) return fail(out, err, "standard output: write failed", kExitTrouble);
-  return status;
+  return end.finish(status, kExitTrouble);
 }
 
 }  // namespace i2m::inspect

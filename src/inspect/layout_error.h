@@ -8,9 +8,9 @@
 
 namespace i2m::inspect {
 
-class LayoutError : public IoError {
+class LayoutError : public ContentError {
  public:
-  using IoError::IoError;
+  using ContentError::ContentError;
 };
 
 }  // namespace i2m::inspect

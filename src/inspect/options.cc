@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <getopt.h>
 #include <string_view>
 #include <system_error>
 
@@ -72,53 +73,46 @@ std::pair<double, double> parse_latlon(std::string_view s) {
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
+  constexpr int kVersionOption = 256;
+  static const option longs[] = {
+      {"check", no_argument, nullptr, 'c'},         {"json", no_argument, nullptr, 'j'},
+      {"point", required_argument, nullptr, 'p'},   {"latlon", required_argument, nullptr, 'l'},
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, kVersionOption},
+      {nullptr, 0, nullptr, 0}};
+  // getopt_long permutes its argv: it works on copies, after a program name.
+  std::vector<std::string> copies{"inspect_work_file"};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
   Options o;
-  std::vector<std::string> files;
-  for (std::size_t n = 0; n < args.size(); ++n) {
-    const std::string& a = args[n];
-    // The value of an option: after '=' in the long form, attached or the
-    // next argument in the short form.
-    auto value = [&](std::string_view long_name, std::string_view short_name) -> std::optional<std::string> {
-      std::string_view v(a);
-      if (v.starts_with(long_name)) {
-        v.remove_prefix(long_name.size());
-        if (v.starts_with('=')) return std::string(v.substr(1));
-        if (!v.empty()) return std::nullopt;
-      } else if (v.starts_with(short_name)) {
-        v.remove_prefix(short_name.size());
-        if (!v.empty()) return std::string(v);
-      } else {
-        return std::nullopt;
+  optind = 0;  // full reset: parse_options may run more than once in a process
+  opterr = 0;  // faults are reported through UsageError
+  int c;
+  while ((c = getopt_long(argc, argv.data(), ":cjp:l:h", longs, nullptr)) != -1) {
+    switch (c) {
+      case 'c': o.check_only = true; break;
+      case 'j': o.json = true; break;
+      case 'p': o.point = parse_point(optarg); break;
+      case 'l': o.latlon = parse_latlon(optarg); break;
+      case 'h': o.help = true; return o;
+      case kVersionOption: o.version = true; return o;
+      case ':':
+        throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      default: {
+        // An unknown letter is named alone; an unknown long option, or one
+        // given a value it does not take, as written.
+        const bool known = optopt == kVersionOption || std::string_view("cjplh").find(static_cast<char>(optopt)) !=
+                                                           std::string_view::npos;
+        const bool letter = optopt != 0 && !known;
+        throw UsageError("unknown option '" +
+                         (letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) +
+                         "'");
       }
-      if (n + 1 == args.size()) throw UsageError("option '" + a + "' needs a value");
-      return args[++n];
-    };
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(n) + 1, args.end());
-      break;
-    }
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-      return o;
-    }
-    if (a == "--version") {
-      o.version = true;
-      return o;
-    }
-    if (a == "-c" || a == "--check") {
-      o.check_only = true;
-    } else if (a == "-j" || a == "--json") {
-      o.json = true;
-    } else if (auto v = value("--point", "-p")) {
-      o.point = parse_point(*v);
-    } else if (auto v = value("--latlon", "-l")) {
-      o.latlon = parse_latlon(*v);
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError("unknown option '" + a + "'");
-    } else {
-      files.push_back(a);
     }
   }
+  const std::vector<std::string> files(argv.begin() + optind, argv.begin() + argc);
   if (files.empty()) throw UsageError("no work file given");
   if (files.size() > 2) throw UsageError("too many files: '" + files[2] + "'");
   if (o.point && o.latlon) throw UsageError("--point and --latlon cannot be combined");

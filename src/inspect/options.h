@@ -2,20 +2,14 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
 #include "inspect/grid_point.h"
 
 namespace i2m::inspect {
-
-// A command line or a request that cannot be carried out. Exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct Options {
   bool help = false;

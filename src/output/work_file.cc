@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "common/run_config.h"
 #include "output/temporaries.h"
 
 namespace i2m {
@@ -57,7 +58,7 @@ WorkFile open_work_file(std::string_view inpath, int32_t /*nx*/, int32_t /*ny*/,
   return wf;
 }
 
-void write_work_records(WorkFile& wf, const RunConfig&, const WorkArrays& wa, std::ostream& out) {
+void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out) {
   out << ListLine().text("past 14 close").str();
   out << ListLine().text("starting writes to unit1").str();
   // All nz levels of a field are consecutive records and one contiguous

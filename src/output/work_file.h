@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_config.h"
 #include "common/workarrays.h"
 #include "output/staged_file.h"
 
@@ -30,7 +29,7 @@ struct WorkFile {
 WorkFile open_work_file(std::string_view inpath, int32_t nx, int32_t ny, std::ostream& out);
 
 // Writes the two announcement lines, then all 5·nz + 12 records.
-void write_work_records(WorkFile& wf, const RunConfig& cfg, const WorkArrays& wa, std::ostream& out);
+void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out);
 
 // Flushes and closes the work file, then renames the grid description file
 // and the work file into place, in that order, so that a work file under its

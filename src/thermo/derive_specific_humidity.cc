@@ -43,7 +43,7 @@ void derive_block(const float* tp, const float* rh, float prk, float* q, std::si
 
 }  // namespace
 
-void derive_specific_humidity(const RunConfig&, WorkArrays& wa) {
+void derive_specific_humidity(WorkArrays& wa) {
   for (std::size_t k = 1; k <= wa.nlev; ++k) {
     const float prk = wa.pr[k - 1];
     const float* tp = wa.level(wa.tp, k);

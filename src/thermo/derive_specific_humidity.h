@@ -2,7 +2,6 @@
 // level pressure.
 #pragma once
 
-#include "common/run_config.h"
 #include "common/workarrays.h"
 
 namespace i2m {
@@ -10,6 +9,6 @@ namespace i2m {
 // Writes qnew2 at every grid point from tp, rh, pr and esat: not-a-number
 // where tp or rh is one, else -99999.0 where either is -99999.0 or the
 // saturation pressure is not below the level's, else the formula's value.
-void derive_specific_humidity(const RunConfig& cfg, WorkArrays& wa);
+void derive_specific_humidity(WorkArrays& wa);
 
 }  // namespace i2m

@@ -26,7 +26,7 @@ void with_reader(const std::string& content, Body body) {
 std::string error_of(const std::string& content, void (*read)(ListReader&)) {
   try {
     with_reader(content, read);
-  } catch (const IoError& e) {
+  } catch (const ContentError& e) {
     return e.what();
   }
   return "no error";

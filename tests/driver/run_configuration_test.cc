@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "support/temp_dir.h"
+#include "support/throw_message.h"
 
 namespace i2m {
 namespace {
@@ -108,7 +109,7 @@ TEST(RunConfiguration, NoLevels) {
 std::string error_of(const std::string& control, const std::string& date = "2024\n") {
   try {
     run(control, date);
-  } catch (const IoError& e) {
+  } catch (const FileFault& e) {
     return e.what();
   }
   return "no error";
@@ -135,12 +136,8 @@ TEST(RunConfiguration, MissingFiles) {
   std::ostringstream out;
   EXPECT_THROW(read_run_configuration(cfg, wa, out), IoError);
   write_file("InputModelInf.txt", "L\n1 1 0\n0\n0\n0\n0\n0\n0\n0\n");
-  try {
-    read_run_configuration(cfg, wa, out);
-    FAIL();
-  } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()), "./adate.txt: cannot open for reading: No such file or directory");
-  }
+  EXPECT_THROW_MSG(read_run_configuration(cfg, wa, out), IoError,
+                   "./adate.txt: cannot open for reading: No such file or directory");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(InputLines, FewerThanTwoLinesIsAnError) {
     std::string s(input);
     ASSERT_EQ(write(p[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
     close(p[1]);
-    EXPECT_THROW(read_input_lines(p[0]), IoError) << input;
+    EXPECT_THROW(read_input_lines(p[0]), ContentError) << input;
     close(p[0]);
   }
 }

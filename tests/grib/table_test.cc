@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "grib/flag.h"
+#include "support/throw_message.h"
 
 namespace i2m::grib {
 namespace {
@@ -95,7 +96,7 @@ TEST(Table, ReportsTheLineAndTheFault) {
     try {
       parse_table(replace_line(kMinimal, b.line, b.text), "x.table");
       ADD_FAILURE() << "no error for: " << b.text;
-    } catch (const IoError& e) {
+    } catch (const ContentError& e) {
       std::string what = e.what();
       EXPECT_EQ(what.rfind("x.table: ", 0), 0u) << what;
       EXPECT_NE(what.find(b.says), std::string::npos) << what;
@@ -105,12 +106,7 @@ TEST(Table, ReportsTheLineAndTheFault) {
 
 TEST(Table, NamesEveryFieldItLacksAtOnce) {
   std::string text = replace_line(replace_line(kMinimal, 7, "# no q"), 17, "");
-  try {
-    parse_table(text, "x.table");
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& e) {
-    EXPECT_STREQ(e.what(), "x.table: no entry for field(s) q, soilm34");
-  }
+  EXPECT_THROW_MSG(parse_table(text, "x.table"), ContentError, "x.table: no entry for field(s) q, soilm34");
 }
 
 TEST(Table, ShippedTablesParse) {

@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "fixture.h"
+#include "inspect/layout_error.h"
 
 namespace i2m::inspect {
 namespace {
@@ -15,7 +16,7 @@ using testing::synthetic_fixture;
 std::string fault_of(const std::string& text) {
   try {
     parse_gdsinfo(text, "g.gdsinfo");
-  } catch (const IoError& e) {
+  } catch (const LayoutError& e) {
     return e.what();
   }
   return "no fault";

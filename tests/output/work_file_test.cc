@@ -26,12 +26,8 @@ constexpr int32_t kNx = 4, kNy = 3, kNz = 2;
 // A 4 × 3 × 2 grid whose every value tells where it came from: field f
 // (uw 1 … tp 5, surface slot s as 5 + s), level or slot k, point (i, j).
 struct Case {
-  RunConfig cfg;
   WorkArrays wa;
   Case() : wa(make_work_arrays(kNx, kNy, kNz)) {
-    cfg.nx = kNx;
-    cfg.ny = kNy;
-    cfg.nz = kNz;
     float* fields[] = {wa.uw, wa.vw, wa.ht, wa.qnew2, wa.tp};
     for (int f = 0; f < 5; ++f)
       for (int k = 1; k <= kNz; ++k)
@@ -56,7 +52,7 @@ float le_float(const std::string& bytes, std::size_t at) {
 
 std::string run(Case& c, const std::string& inpath, std::ostream& out) {
   WorkFile wf = open_work_file(fit_field(inpath), kNx, kNy, out);
-  write_work_records(wf, c.cfg, c.wa, out);
+  write_work_records(wf, c.wa, out);
   close_work_file(wf);
   return wf.name;
 }
@@ -166,7 +162,7 @@ TEST(WorkFile, OpenFailuresNameTheFileAndLeaveNothing) {
   {
     Case c;
     WorkFile wf = open_work_file(fit_field("dropped"), kNx, kNy, out);
-    write_work_records(wf, c.cfg, c.wa, out);
+    write_work_records(wf, c.wa, out);
   }
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());

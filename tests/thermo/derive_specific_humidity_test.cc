@@ -23,14 +23,12 @@ class DeriveSpecificHumidity : public ::testing::Test {
 
 // qnew2 at a single grid point.
 float derive_one(float tp, float rh, float pr) {
-  RunConfig cfg;
-  cfg.nx = cfg.ny = cfg.nz = 1;
   WorkArrays wa = make_work_arrays(1, 1, 1);
   wa.tp[0] = tp;
   wa.rh[0] = rh;
   wa.pr[0] = pr;
   wa.qnew2[0] = 12345.0f;
-  derive_specific_humidity(cfg, wa);
+  derive_specific_humidity(wa);
   return wa.qnew2[0];
 }
 
@@ -96,10 +94,6 @@ TEST_F(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
 // every missing one is missing.
 TEST_F(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
   constexpr int32_t nx = 37, ny = 29, nz = 3;
-  RunConfig cfg;
-  cfg.nx = nx;
-  cfg.ny = ny;
-  cfg.nz = nz;
   WorkArrays wa = make_work_arrays(nx, ny, nz);
   const float pr[nz] = {1000.0f, 850.0f, 300.0f};
   const std::size_t n3 = wa.nxy * nz;
@@ -112,7 +106,7 @@ TEST_F(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
     wa.qnew2[n] = -1.0f;
   }
   for (int32_t k = 0; k < nz; ++k) wa.pr[k] = pr[k];
-  derive_specific_humidity(cfg, wa);
+  derive_specific_humidity(wa);
   for (std::size_t n = 0; n < n3; ++n) {
     const float prk = pr[n / wa.nxy];
     const float e = esat[static_cast<std::size_t>(esat_index(wa.tp[n]) - kEsatFirst)];
