@@ -1,11 +1,13 @@
 #include "input/read_input_fields.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "checks/check_missing_data.h"
+#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/listout.h"
@@ -22,6 +24,13 @@ int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
 // Topography, mask, surface pressure, five 3D fields, sea-level pressure,
 // the specific humidity levels, five unused records and four soil records.
 int64_t record_count(int32_t nz) { return 3 + 5 * int64_t{nz} + 1 + q_levels(nz) + 5 + 4; }
+
+// Relative humidity arrives as a fraction; the arrays hold percent. Scaling
+// each piece of a row as it is turned saves a pass over the whole field.
+void load_percent(float* dst, const unsigned char* src, std::size_t n) {
+  load_be_floats(dst, src, n);
+  for (std::size_t i = 0; i < n; ++i) dst[i] = dst[i] != kUpstreamFlag ? dst[i] * 100.0f : dst[i];
+}
 
 }  // namespace
 
@@ -47,13 +56,7 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
   each_level(wa.ht, nz);
   rec.read(wa.level(wa.slp, kMslp));
   each_level(wa.tp, nz);
-  for (int32_t k = 1; k <= nz; ++k) {
-    float* level = wa.level(wa.rh, k);
-    rec.read(level);
-    // Fraction to percent while the level is still in cache.
-    for (float* v = level; v != level + wa.nxy; ++v)
-      if (*v != kUpstreamFlag) *v = *v * 100.0f;
-  }
+  for (int32_t k = 1; k <= nz; ++k) rec.read(wa.level(wa.rh, k), load_percent);
   each_level(wa.q, q_levels(nz));
   // The file carries no specific humidity for the top five levels; the level
   // checks must see a present value there.
