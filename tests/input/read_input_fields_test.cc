@@ -186,9 +186,10 @@ TEST(ReadInputFields, RowTurnForOddAndEvenRowCounts) {
 }
 
 // A whole sample case comes back bit for bit, humidity in percent.
-TEST(ReadInputFields, SampleCaseRoundTrip) {
-  const SampleCase c = make_sample_case(5, 4, 8);
-  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
+void expect_round_trip(int32_t nx, int32_t ny, bool fifo) {
+  SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + (fifo ? " through a FIFO" : ""));
+  const SampleCase c = make_sample_case(nx, ny, 8);
+  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c), fifo);
   EXPECT_EQ(r.out, " OPEN FILE anl.bin\n");
   const std::size_t nxy = r.wa.nxy, n3 = nxy * 8;
   const auto same = [](const float* got, const std::vector<float>& want, std::size_t from, std::size_t n) {
@@ -206,6 +207,16 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
       {kSoilt1, &c.soilt12},  {kSoilm1, &c.soilm12},  {kSoilt2, &c.soilt12},  {kSoilm2, &c.soilm12},
       {kSoilt3, &c.soilt34},  {kSoilm3, &c.soilm34},  {kSoilt4, &c.soilt34},  {kSoilm4, &c.soilm34}};
   for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp, slot), *want, 0, nxy)) << slot;
+}
+
+TEST(ReadInputFields, SampleCaseRoundTrip) {
+  expect_round_trip(5, 4, false);
+  // Records of several reads, with rows split between reads, and rows longer
+  // than one read, from a regular file and from a pipe.
+  for (bool fifo : {false, true}) {
+    expect_round_trip(301, 123, fifo);
+    expect_round_trip(40001, 3, fifo);
+  }
 }
 
 TEST(ReadInputFields, HumidityInPercentFlagsUntouched) {
@@ -251,6 +262,14 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
   for (bool fifo : {false, true})
     EXPECT_EQ(error_of(nx, ny, nz, file, fifo),
               "anl.bin: record 21: file ends inside the payload, after 159952 of 160048 bytes") << fifo;
+}
+
+TEST(ReadInputFields, FileEndsInsideAPayloadOfSeveralReads) {
+  const int32_t nx = 301, ny = 123;  // 148092-byte payloads
+  const std::string file = frame_records(numbered_payloads(1, nx * ny)).substr(0, 4 + 140000);
+  for (bool fifo : {false, true})
+    EXPECT_EQ(error_of(nx, ny, 8, file, fifo),
+              "anl.bin: record 1: file ends inside the payload, after 140000 of 148092 bytes") << fifo;
 }
 
 std::string with_word(std::string s, std::size_t at, uint32_t v) {
