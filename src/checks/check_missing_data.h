@@ -1,6 +1,7 @@
 // Missing-value normalisation and the level checks at grid point (1, 1).
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 
 #include "common/run_config.h"
@@ -13,9 +14,13 @@ inline constexpr float kUpstreamFlag = 9.999e20f;
 // The system's own missing value in the 3D fields.
 inline constexpr float kMissing = -99999.0f;
 
-// Reduces the land-sea mask to 0 and 1, replaces upstream flags, checks every
-// level and patches missing humidity levels. Throws DataStop after writing
-// the message of a level that cannot be used.
+// Replaces every upstream flag among n values by `replacement`.
+void replace_flag(float* v, std::size_t n, float replacement);
+
+// Reduces the land-sea mask to 0 and 1, replaces upstream flags (unless
+// wa.flags_replaced says the reader has), checks every level and patches
+// missing humidity levels. Throws DataStop after writing the message of a
+// level that cannot be used.
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out);
 
 }  // namespace i2m

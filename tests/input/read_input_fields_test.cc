@@ -219,25 +219,44 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   }
 }
 
-TEST(ReadInputFields, HumidityInPercentFlagsUntouched) {
+// The reader leaves the arrays as the level checks would leave them, flags
+// replaced, except the land-sea mask's, which the mask reduction turns into 1.
+TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   SampleCase c = make_sample_case(3, 2, 6);
   const float above = std::nextafter(kUpstreamFlag, INFINITY);
+  const float below = std::nextafter(kUpstreamFlag, 0.0f);
   c.rh[0] = 0.85f;
   c.rh[1] = kUpstreamFlag;
   c.rh[2] = above;
   c.rh[3] = std::nanf("");
+  c.rh[4] = -999.99f;
   c.rh[5 * 6 + 4] = kUpstreamFlag;  // level 6
-  c.tp[0] = kUpstreamFlag;
-  c.soilm12[0] = kUpstreamFlag;
+  c.tp[1] = kUpstreamFlag;
+  c.tp[2] = below;
+  c.q[1] = kUpstreamFlag;
+  c.lsm[1] = kUpstreamFlag;
+  c.psfc[1] = kUpstreamFlag;
+  c.soilm12[1] = kUpstreamFlag;
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
+  EXPECT_TRUE(r.wa.flags_replaced);
   EXPECT_EQ(r.wa.rh[0], 85.0f);
-  EXPECT_EQ(std::bit_cast<uint32_t>(r.wa.rh[1]), std::bit_cast<uint32_t>(kUpstreamFlag));
+  EXPECT_EQ(r.wa.rh[1], kMissing);
   EXPECT_EQ(r.wa.rh[2], above * 100.0f);
   EXPECT_TRUE(std::isnan(r.wa.rh[3]));
-  EXPECT_EQ(r.wa.rh[5 * 6 + 4], kUpstreamFlag);
-  EXPECT_EQ(r.wa.tp[0], kUpstreamFlag);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm1)[0], kUpstreamFlag);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm2)[0], kUpstreamFlag);
+  EXPECT_EQ(r.wa.rh[4], -999.99f * 100.0f);
+  EXPECT_EQ(r.wa.rh[5 * 6 + 4], kMissing);
+  EXPECT_EQ(r.wa.tp[1], kMissing);
+  EXPECT_EQ(r.wa.tp[2], below);
+  EXPECT_EQ(r.wa.q[1], kMissing);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kPsfc)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm1)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm2)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], kUpstreamFlag);
+  for (int k = 1; k <= 6; ++k) r.wa.pr[k - 1] = 1100.0f - 100.0f * static_cast<float>(k);
+  std::ostringstream out;
+  check_missing_data(r.cfg, r.wa, out);
+  EXPECT_EQ(out.str(), " Check for any missing data\n");
+  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], 1.0f);
 }
 
 // Extra payload values and records after the last are ignored, whether the
