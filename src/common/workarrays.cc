@@ -83,7 +83,9 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
     if (p == MAP_FAILED)
       throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
     // Every page is written once; huge pages make that a few hundred faults
-    // instead of hundreds of thousands. Only advice: without it all still works.
+    // instead of hundreds of thousands, which costs far less whether the
+    // previous job on the machine was a conversion or a program that used
+    // its memory in ordinary pages. Only advice: without it all still works.
     madvise(p, total, MADV_HUGEPAGE);
     w.base_ = p;
     w.bytes = total;
