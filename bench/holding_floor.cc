@@ -6,9 +6,7 @@
 // mapping uses ordinary pages, as most programs' memory does; the benchmark
 // runs that form before each timed run to leave memory as a preceding job in
 // operations would.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -16,14 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-[[noreturn]] void die(const char* what) {
-  std::perror(what);
-  std::exit(2);
-}
-
-}  // namespace
+#include "floor_io.h"
 
 int main(int argc, char** argv) {
   const bool huge = argc > 1 && std::strcmp(argv[1], "--huge-pages") == 0;
@@ -38,27 +29,27 @@ int main(int argc, char** argv) {
   struct stat st;
   if (fstat(in, &st) != 0) die("fstat");
   const size_t size = static_cast<size_t>(st.st_size);
-  if (size == 0) die("empty input");
+  if (size == 0) {
+    std::fprintf(stderr, "%s: empty\n", arg[0]);
+    return 2;
+  }
   char* buf = static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   if (buf == MAP_FAILED) die("mmap");
   if (huge) madvise(buf, size, MADV_HUGEPAGE);
   for (size_t done = 0; done < size;) {
     ssize_t r = read(in, buf + done, size - done);
     if (r < 0) die("read");
-    if (r == 0) die("input shrank");
+    if (r == 0) {
+      std::fprintf(stderr, "%s: shrank while read\n", arg[0]);
+      return 2;
+    }
     done += static_cast<size_t>(r);
   }
   close(in);
   int out = open(arg[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) die(arg[1]);
   // More bytes than the input holds go round it again.
-  for (unsigned long long done = 0; done < out_bytes;) {
-    const size_t at = static_cast<size_t>(done % size);
-    const size_t n = static_cast<size_t>(std::min<unsigned long long>(out_bytes - done, size - at));
-    ssize_t w = write(out, buf + at, n);
-    if (w <= 0) die("write");
-    done += static_cast<unsigned long long>(w);
-  }
+  write_cycling(out, buf, size, out_bytes);
   if (close(out) != 0) die("close");
   return 0;
 }
