@@ -17,9 +17,10 @@ namespace {
 
 int32_t load_be_int(const unsigned char* p) { return static_cast<int32_t>(load_be32(p)); }
 
-// Payload bytes read at a time: a multiple of 4, and small enough to stay in
-// the second-level cache while its values are turned into the arrays.
-constexpr std::size_t kBuffer = std::size_t{128} << 10;
+// Payload bytes read at a time: a multiple of 4, small enough to stay in
+// cache while its values are turned into the arrays, and large enough that
+// the calls to read(2) cost little (at 128 KiB they cost 5 % of a run).
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
 }  // namespace
 

@@ -214,8 +214,8 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   // Records of several reads, with rows split between reads, and rows longer
   // than one read, from a regular file and from a pipe.
   for (bool fifo : {false, true}) {
-    expect_round_trip(301, 123, fifo);
-    expect_round_trip(40001, 3, fifo);
+    expect_round_trip(301, 1000, fifo);
+    expect_round_trip(270001, 1, fifo);
   }
 }
 
@@ -284,11 +284,11 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
 }
 
 TEST(ReadInputFields, FileEndsInsideAPayloadOfSeveralReads) {
-  const int32_t nx = 301, ny = 123;  // 148092-byte payloads
-  const std::string file = frame_records(numbered_payloads(1, nx * ny)).substr(0, 4 + 140000);
+  const int32_t nx = 301, ny = 1000;  // 1204000-byte payloads
+  const std::string file = frame_records(numbered_payloads(1, nx * ny)).substr(0, 4 + 1100000);
   for (bool fifo : {false, true})
     EXPECT_EQ(error_of(nx, ny, 8, file, fifo),
-              "anl.bin: record 1: file ends inside the payload, after 140000 of 148092 bytes") << fifo;
+              "anl.bin: record 1: file ends inside the payload, after 1100000 of 1204000 bytes") << fifo;
 }
 
 std::string with_word(std::string s, std::size_t at, uint32_t v) {
