@@ -186,10 +186,9 @@ TEST(ReadInputFields, RowTurnForOddAndEvenRowCounts) {
 }
 
 // A whole sample case comes back bit for bit, humidity in percent.
-void expect_round_trip(int32_t nx, int32_t ny, bool fifo) {
-  SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + (fifo ? " through a FIFO" : ""));
-  const SampleCase c = make_sample_case(nx, ny, 8);
-  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c), fifo);
+TEST(ReadInputFields, SampleCaseRoundTrip) {
+  const SampleCase c = make_sample_case(5, 4, 8);
+  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
   EXPECT_EQ(r.out, " OPEN FILE anl.bin\n");
   const std::size_t nxy = r.wa.nxy, n3 = nxy * 8;
   const auto same = [](const float* got, const std::vector<float>& want, std::size_t from, std::size_t n) {
@@ -207,16 +206,6 @@ void expect_round_trip(int32_t nx, int32_t ny, bool fifo) {
       {kSoilt1, &c.soilt12},  {kSoilm1, &c.soilm12},  {kSoilt2, &c.soilt12},  {kSoilm2, &c.soilm12},
       {kSoilt3, &c.soilt34},  {kSoilm3, &c.soilm34},  {kSoilt4, &c.soilt34},  {kSoilm4, &c.soilm34}};
   for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp, slot), *want, 0, nxy)) << slot;
-}
-
-TEST(ReadInputFields, SampleCaseRoundTrip) {
-  expect_round_trip(5, 4, false);
-  // Records of several reads, with rows split between reads, and rows longer
-  // than one read, from a regular file and from a pipe.
-  for (bool fifo : {false, true}) {
-    expect_round_trip(301, 1000, fifo);
-    expect_round_trip(270001, 1, fifo);
-  }
 }
 
 // The reader leaves the arrays as the level checks would leave them, flags
@@ -283,11 +272,18 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
               "anl.bin: record 21: file ends inside the payload, after 159952 of 160048 bytes") << fifo;
 }
 
-TEST(ReadInputFields, FileEndsInsideAPayloadOfSeveralReads) {
-  const int32_t nx = 301, ny = 1000;  // 1204000-byte payloads
-  const std::string file = frame_records(numbered_payloads(1, nx * ny)).substr(0, 4 + 1100000);
+// The payload is read a piece at a time: records of several pieces, rows split
+// between pieces and rows longer than a piece, from a file and from a pipe.
+TEST(ReadInputFields, RecordsOfSeveralReads) {
+  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}})
+    for (bool fifo : {false, true}) {
+      Loaded r = load(nx, ny, 0, frame_records(numbered_payloads(13, nx * ny)), fifo);
+      expect_record(r.wa.level(r.wa.slp, kTopo), nx, ny, 1, 1.0f, "topo");
+      expect_record(r.wa.level(r.wa.slp, kSoilm4), nx, ny, 13, 1.0f, "soilm4");
+    }
+  const std::string file = frame_records(numbered_payloads(1, 301 * 1000)).substr(0, 4 + 1100000);
   for (bool fifo : {false, true})
-    EXPECT_EQ(error_of(nx, ny, 8, file, fifo),
+    EXPECT_EQ(error_of(301, 1000, 0, file, fifo),
               "anl.bin: record 1: file ends inside the payload, after 1100000 of 1204000 bytes") << fifo;
 }
 
