@@ -3,20 +3,12 @@
 // write(2), nothing else.
 //   copy_floor INPUT RECORD_BYTES OUTPUT OUTPUT_BYTES
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-[[noreturn]] void die(const char* what) {
-  std::perror(what);
-  std::exit(2);
-}
-
-}  // namespace
+#include "floor_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -38,12 +30,7 @@ int main(int argc, char** argv) {
   close(in);
   int out = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) die(argv[3]);
-  for (unsigned long long done = 0; done < out_bytes;) {
-    size_t n = out_bytes - done < record ? out_bytes - done : record;
-    ssize_t w = write(out, buf, n);
-    if (w <= 0) die("write");
-    done += static_cast<unsigned long long>(w);
-  }
+  write_cycling(out, buf, record, out_bytes);
   if (close(out) != 0) die("close");
   return 0;
 }

@@ -31,7 +31,7 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
   try {
     i2m::read_input_fields(i2m::fit_field(path), cfg, o.wa, out, err);
     o.ok = true;
-  } catch (const i2m::IoError& e) {
+  } catch (const i2m::FileFault& e) {
     const std::string what = e.what();
     i2m::fuzz::check_report(what, path + ": ");
     o.fault = what.substr(path.size() + 2);

@@ -23,10 +23,6 @@ void reduce_mask(float* v, std::size_t n) {
   }
 }
 
-void replace_flag(float* v, std::size_t n, float replacement) {
-  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
-}
-
 [[noreturn]] void level_missing(std::ostream& out, const char* what, const char* field, std::size_t k,
                                 float pressure) {
   out << ListLine().text(what).real(pressure).str();
@@ -41,11 +37,19 @@ std::string level_detail(const char* field, const char* fault, std::size_t k, fl
   return s.str();
 }
 
+void replace_flag(float* v, std::size_t n, float replacement) {
+  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
+}
+
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+  // The mask is reduced first: a flag in it becomes 1.0, not 0.0. A reader
+  // that replaced the flags left those of the mask for this.
   reduce_mask(wa.level(wa.slp, kLsm), wa.nxy);
-  const std::size_t n3 = wa.nxy * wa.nlev;
-  for (float* f : {wa.ht, wa.uw, wa.vw, wa.tp, wa.rh, wa.q}) replace_flag(f, n3, kMissing);
-  replace_flag(wa.slp, wa.nxy * RunConfig::nsfcfld, 0.0f);
+  if (!wa.flags_replaced) {
+    const std::size_t n3 = wa.nxy * wa.nlev;
+    for (float* f : {wa.ht, wa.uw, wa.vw, wa.tp, wa.rh, wa.q}) replace_flag(f, n3, kMissing);
+    replace_flag(wa.slp, wa.nxy * RunConfig::nsfcfld, 0.0f);
+  }
 
   out << ListLine().text("Check for any missing data").str();
   for (std::size_t k = 1; k <= wa.nlev; ++k) {

@@ -21,4 +21,7 @@ inline uint32_t load_be32(const unsigned char* p) {
   return kHostIsLittleEndian ? swap32(v) : v;
 }
 
+// Turns n big-endian 4-byte floats at src into host floats at dst.
+void load_be_floats(float* dst, const unsigned char* src, std::size_t n);
+
 }  // namespace i2m

@@ -36,7 +36,7 @@ WorkArrays& WorkArrays::operator=(WorkArrays&& o) noexcept {
     release();
     ht = o.ht; tp = o.tp; uw = o.uw; vw = o.vw; rh = o.rh; q = o.q;
     qnew2 = o.qnew2; slp = o.slp; dummy = o.dummy; pr = o.pr;
-    nxy = o.nxy; nlev = o.nlev; bytes = o.bytes; base_ = o.base_;
+    nxy = o.nxy; nlev = o.nlev; bytes = o.bytes; flags_replaced = o.flags_replaced; base_ = o.base_;
     o.base_ = nullptr;
     o.release();
   }
@@ -50,6 +50,7 @@ void WorkArrays::release() {
   base_ = nullptr;
   ht = tp = uw = vw = rh = q = qnew2 = slp = dummy = pr = nullptr;
   nxy = nlev = bytes = 0;
+  flags_replaced = false;
 }
 
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
@@ -82,7 +83,9 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
     if (p == MAP_FAILED)
       throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
     // Every page is written once; huge pages make that a few hundred faults
-    // instead of hundreds of thousands. Only advice: without it all still works.
+    // instead of hundreds of thousands, which costs far less whether the
+    // previous job on the machine was a conversion or a program that used
+    // its memory in ordinary pages. Only advice: without it all still works.
     madvise(p, total, MADV_HUGEPAGE);
     w.base_ = p;
     w.bytes = total;

@@ -38,6 +38,10 @@ class WorkArrays {
   std::size_t nxy = 0;     // points in one horizontal field
   std::size_t nlev = 0;    // levels held (nz, or 0 when nz < 1)
   std::size_t bytes = 0;   // size of the whole mapping
+  // Set by the input reader, which replaces the upstream missing flags while
+  // each value is in cache, so that the level checks need not pass over the
+  // fields again.
+  bool flags_replaced = false;
 
   // Level k (from 1) of a 3D field, or slot k of slp.
   float* level(float* field, std::size_t k) const { return field + (k - 1) * nxy; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,38 +15,17 @@ namespace i2m {
 
 namespace {
 
-// Extra payload of a pipe is read through this much memory at a time.
-constexpr std::size_t kScratch = std::size_t{64} << 10;
-
 int32_t load_be_int(const unsigned char* p) { return static_cast<int32_t>(load_be32(p)); }
 
-void store_word(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Turns the rows of a field read straight from the file (row 0 northernmost,
-// big-endian) into work-array order in one pass over the memory.
-void turn_rows(float* field, std::size_t nx, std::size_t ny) {
-  auto* bytes = reinterpret_cast<unsigned char*>(field);
-  const std::size_t row = 4 * nx;
-  for (std::size_t a = 0, z = ny - 1; a < z; ++a, --z) {
-    unsigned char* ra = bytes + a * row;
-    unsigned char* rz = bytes + z * row;
-    for (std::size_t b = 0; b < row; b += 4) {
-      uint32_t va = load_be32(ra + b);
-      uint32_t vz = load_be32(rz + b);
-      store_word(ra + b, vz);
-      store_word(rz + b, va);
-    }
-  }
-  if (ny % 2 == 1) {
-    unsigned char* mid = bytes + (ny / 2) * row;
-    for (std::size_t b = 0; b < row; b += 4) store_word(mid + b, load_be32(mid + b));
-  }
-}
+// Payload bytes read at a time: a multiple of 4, small enough to stay in
+// cache while its values are turned into the arrays, and large enough that
+// the calls to read(2) cost little (at 128 KiB they cost 5 % of a run).
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
 }  // namespace
 
 RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records)
-    : fd_(fd), path_(std::move(path)), records_(records) {
+    : fd_(fd), path_(std::move(path)), records_(records), buf_(new unsigned char[kBuffer]) {
   if (nx >= 1 && ny >= 1) {
     nx_ = static_cast<uint64_t>(nx);
     ny_ = static_cast<uint64_t>(ny);
@@ -67,7 +45,7 @@ RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int
   }
 }
 
-void RecordReader::read(float* field) {
+void RecordReader::read(float* field, Decode decode) {
   ++record_;
   reversed_ = false;
   if (!have_length_) {
@@ -86,18 +64,13 @@ void RecordReader::read(float* field) {
                                : "payload of " + std::to_string(length_) + " bytes") +
                       ", expected at least " + std::to_string(expected_) + " (4 x nx x ny)");
 
-  const auto n = static_cast<std::size_t>(expected_);
-  std::size_t got = read_up_to(fd_, field, n, path_);
-  if (got < n)
-    fail(record_, "file ends inside the payload, after " + std::to_string(got) + " of " + std::to_string(length_) +
-         " bytes");
-  if (n > 0) turn_rows(field, nx_, ny_);
+  read_payload(field, decode);
   skip(static_cast<uint64_t>(length_ - expected_));
 
   // The trailer of this record and the length of the next come in one read.
   unsigned char w[8];
   const std::size_t want = record_ < records_ ? 8 : 4;
-  got = read_up_to(fd_, w, want, path_);
+  const std::size_t got = read_up_to(fd_, w, want, path_);
   if (got < 4) fail(record_, "file ends inside the trailing length word (" + std::to_string(got) + " of 4 bytes)");
   const int32_t trailer = load_be_int(w);
   if (trailer != length_)
@@ -109,6 +82,25 @@ void RecordReader::read(float* field) {
     fail(record_ + 1, "file ends inside the leading length word (" + std::to_string(got - 4) + " of 4 bytes)");
   length_ = load_be_int(w + 4);
   have_length_ = true;
+}
+
+// Value v of the payload (from 0) goes to row ny - 1 - v / nx, column v % nx.
+void RecordReader::read_payload(float* field, Decode decode) {
+  const std::size_t values = nx_ * ny_;
+  for (std::size_t v = 0; v < values;) {
+    const std::size_t want = std::min(values - v, kBuffer / 4);
+    const std::size_t got = read_up_to(fd_, buf_.get(), 4 * want, path_);
+    if (got < 4 * want)
+      fail(record_, "file ends inside the payload, after " + std::to_string(4 * v + got) + " of " +
+           std::to_string(length_) + " bytes");
+    for (std::size_t m = 0; m < want;) {
+      const std::size_t row = (v + m) / nx_, col = (v + m) % nx_;
+      const std::size_t len = std::min(want - m, nx_ - col);
+      decode(field + (ny_ - 1 - row) * nx_ + col, buf_.get() + 4 * m, len);
+      m += len;
+    }
+    v += want;
+  }
 }
 
 void RecordReader::skip(uint64_t n) {
@@ -127,10 +119,9 @@ void RecordReader::skip(uint64_t n) {
     if (pos > size_) fault(static_cast<uint64_t>(pos - size_));
     return;
   }
-  unsigned char scratch[kScratch];
   while (n > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kScratch));
-    const std::size_t got = read_up_to(fd_, scratch, want, path_);
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kBuffer));
+    const std::size_t got = read_up_to(fd_, buf_.get(), want, path_);
     n -= got;
     if (got < want) fault(n);
   }
@@ -146,7 +137,7 @@ void RecordReader::fail(int64_t record, const std::string& fault) const {
   if (reversed_ && record == record_)
     f += "; its length word byte-reversed is the expected " + std::to_string(expected_) +
          ": the file looks little-endian (written without big-endian conversion)";
-  throw IoError(path_, f);
+  throw ContentError(path_, f);
 }
 
 }  // namespace i2m

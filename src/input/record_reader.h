@@ -3,31 +3,41 @@
 // nx × ny floats, rows north to south.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "common/byteorder.h"
 
 namespace i2m {
 
 class RecordReader {
  public:
   // Reads `records` records from `fd`; `path` names the file in messages.
-  // Throws IoError when 4·nx·ny does not fit a 32-bit signed record length.
+  // Throws ContentError when 4·nx·ny does not fit a 32-bit signed record
+  // length.
   // A dimension below 1 gives fields of no values.
   RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records);
 
+  // Turns n big-endian floats of one row at `src` into host floats at `dst`.
+  using Decode = void (*)(float* dst, const unsigned char* src, std::size_t n);
+
   // Reads the next record into `field` (nx·ny floats) in work-array layout:
-  // the first payload row becomes row j = ny, values in host byte order.
-  // Extra payload values are skipped. Throws IoError naming the record when
-  // the file ends early or the record is malformed.
-  void read(float* field);
+  // the first payload row becomes row j = ny, values in host byte order, each
+  // piece of a row passed through `decode` on its way. Extra payload values
+  // are skipped. Throws ContentError naming the record when the file ends
+  // early or the record is malformed, IoError when the file cannot be read.
+  void read(float* field, Decode decode = load_be_floats);
 
   // The payload length of the record last read, in bytes.
   int64_t payload_length() const { return read_length_; }
 
  private:
+  void read_payload(float* field, Decode decode);
   void skip(uint64_t n);
   std::string end_before(int64_t record) const;
-  // Throws IoError naming `record`; adds the byte-order hint when the fault
+  // Throws ContentError naming `record`; adds the byte-order hint when the fault
   // is in the current record and its length word looked reversed.
   [[noreturn]] void fail(int64_t record, const std::string& fault) const;
 
@@ -43,6 +53,9 @@ class RecordReader {
   bool reversed_ = false;  // its length word reads as expected_ byte-reversed
   bool regular_ = false;   // the file can be skipped through with lseek
   int64_t size_ = 0;       // of a regular file
+  // The payload passes through this small buffer, which stays in cache, so
+  // each value is stored into the work arrays once, already turned.
+  std::unique_ptr<unsigned char[]> buf_;
 };
 
 }  // namespace i2m

@@ -90,7 +90,7 @@ Loaded load(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool f
 std::string error_of(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool fifo = false) {
   try {
     load(nx, ny, nz, bytes, fifo);
-  } catch (const IoError& e) {
+  } catch (const FileFault& e) {
     return e.what();
   }
   return "no error";
@@ -212,25 +212,44 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp, slot), *want, 0, nxy)) << slot;
 }
 
-TEST(ReadInputFields, HumidityInPercentFlagsUntouched) {
+// The reader leaves the arrays as the level checks would leave them, flags
+// replaced, except the land-sea mask's, which the mask reduction turns into 1.
+TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   SampleCase c = make_sample_case(3, 2, 6);
   const float above = std::nextafter(kUpstreamFlag, INFINITY);
+  const float below = std::nextafter(kUpstreamFlag, 0.0f);
   c.rh[0] = 0.85f;
   c.rh[1] = kUpstreamFlag;
   c.rh[2] = above;
   c.rh[3] = std::nanf("");
+  c.rh[4] = -999.99f;
   c.rh[5 * 6 + 4] = kUpstreamFlag;  // level 6
-  c.tp[0] = kUpstreamFlag;
-  c.soilm12[0] = kUpstreamFlag;
+  c.tp[1] = kUpstreamFlag;
+  c.tp[2] = below;
+  c.q[1] = kUpstreamFlag;
+  c.lsm[1] = kUpstreamFlag;
+  c.psfc[1] = kUpstreamFlag;
+  c.soilm12[1] = kUpstreamFlag;
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
+  EXPECT_TRUE(r.wa.flags_replaced);
   EXPECT_EQ(r.wa.rh[0], 85.0f);
-  EXPECT_EQ(std::bit_cast<uint32_t>(r.wa.rh[1]), std::bit_cast<uint32_t>(kUpstreamFlag));
+  EXPECT_EQ(r.wa.rh[1], kMissing);
   EXPECT_EQ(r.wa.rh[2], above * 100.0f);
   EXPECT_TRUE(std::isnan(r.wa.rh[3]));
-  EXPECT_EQ(r.wa.rh[5 * 6 + 4], kUpstreamFlag);
-  EXPECT_EQ(r.wa.tp[0], kUpstreamFlag);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm1)[0], kUpstreamFlag);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm2)[0], kUpstreamFlag);
+  EXPECT_EQ(r.wa.rh[4], -999.99f * 100.0f);
+  EXPECT_EQ(r.wa.rh[5 * 6 + 4], kMissing);
+  EXPECT_EQ(r.wa.tp[1], kMissing);
+  EXPECT_EQ(r.wa.tp[2], below);
+  EXPECT_EQ(r.wa.q[1], kMissing);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kPsfc)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm1)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm2)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], kUpstreamFlag);
+  for (int k = 1; k <= 6; ++k) r.wa.pr[k - 1] = 1100.0f - 100.0f * static_cast<float>(k);
+  std::ostringstream out;
+  check_missing_data(r.cfg, r.wa, out);
+  EXPECT_EQ(out.str(), " Check for any missing data\n");
+  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], 1.0f);
 }
 
 // Extra payload values and records after the last are ignored, whether the
@@ -265,6 +284,21 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
   for (bool fifo : {false, true})
     EXPECT_EQ(error_of(nx, ny, nz, file, fifo),
               "anl.bin: record 21: file ends inside the payload, after 159952 of 160048 bytes") << fifo;
+}
+
+// The payload is read a piece at a time: records of several pieces, rows split
+// between pieces and rows longer than a piece, from a file and from a pipe.
+TEST(ReadInputFields, RecordsOfSeveralReads) {
+  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}})
+    for (bool fifo : {false, true}) {
+      Loaded r = load(nx, ny, 0, frame_records(numbered_payloads(13, nx * ny)), fifo);
+      expect_record(r.wa.level(r.wa.slp, kTopo), nx, ny, 1, 1.0f, "topo");
+      expect_record(r.wa.level(r.wa.slp, kSoilm4), nx, ny, 13, 1.0f, "soilm4");
+    }
+  const std::string file = frame_records(numbered_payloads(1, 301 * 1000)).substr(0, 4 + 1100000);
+  for (bool fifo : {false, true})
+    EXPECT_EQ(error_of(301, 1000, 0, file, fifo),
+              "anl.bin: record 1: file ends inside the payload, after 1100000 of 1204000 bytes") << fifo;
 }
 
 std::string with_word(std::string s, std::size_t at, uint32_t v) {
@@ -341,7 +375,7 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
     try {
       read_input_fields(fit_field("anl.bin"), config(g.nx, g.ny, 4), none, out, out);
       ADD_FAILURE() << g.nx << " x " << g.ny << " was read";
-    } catch (const IoError& e) {
+    } catch (const FileFault& e) {
       EXPECT_EQ(std::string(e.what()), "anl.bin: record 1: a field of 4 x nx x ny = 4 x " + std::to_string(g.nx) +
                                            " x " + std::to_string(g.ny) + " = " + g.bytes +
                                            " bytes does not fit a 32-bit signed record length");
@@ -359,7 +393,7 @@ TEST(ReadInputFields, FileName) {
       read_input_fields(inpath, config(2, 1, 0), wa, os, os);
       out = os.str();
       return std::string("no error");
-    } catch (const IoError& e) {
+    } catch (const FileFault& e) {
       out = os.str();
       return std::string(e.what());
     }
