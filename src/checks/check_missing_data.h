@@ -23,7 +23,7 @@ std::string level_detail(const char* field, const char* fault, std::size_t k, fl
 void replace_flag(float* v, std::size_t n, float replacement);
 
 // Reduces the land-sea mask to 0 and 1, replaces upstream flags (unless
-// wa.flags_replaced says the reader has), checks every level and patches
+// wa.flags_replaced() says the reader has), checks every level and patches
 // missing humidity levels. Throws DataStop after writing the message of a
 // level that cannot be used.
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out);

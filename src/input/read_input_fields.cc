@@ -58,7 +58,7 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
 
   const int32_t nz = std::max(cfg.nz, 0);
   RecordReader rec(fd.get(), name, cfg.nx, cfg.ny, record_count(nz));
-  InputWatch watch(fd.get(), name, static_cast<int64_t>(4 * wa.nxy), out, err);
+  InputWatch watch(fd.get(), name, static_cast<int64_t>(4 * wa.nxy()), out, err);
   int64_t records = 0;
   const auto read = [&](float* field, RecordReader::Decode decode = load_be_floats) {
     rec.read(field, decode);
@@ -68,29 +68,29 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
     for (int32_t k = 1; k <= levels; ++k) read(wa.level(field, k), decode);
   };
 
-  read(wa.level(wa.slp, kTopo), load_surface);
-  read(wa.level(wa.slp, kLsm));
-  read(wa.level(wa.slp, kPsfc), load_surface);
-  each_level(wa.uw, nz, load_3d);
-  each_level(wa.vw, nz, load_3d);
-  each_level(wa.ht, nz, load_3d);
-  read(wa.level(wa.slp, kMslp), load_surface);
-  each_level(wa.tp, nz, load_3d);
-  each_level(wa.rh, nz, load_percent);
-  each_level(wa.q, q_levels(nz), load_3d);
+  read(wa.level(wa.slp(), kTopo), load_surface);
+  read(wa.level(wa.slp(), kLsm));
+  read(wa.level(wa.slp(), kPsfc), load_surface);
+  each_level(wa.uw(), nz, load_3d);
+  each_level(wa.vw(), nz, load_3d);
+  each_level(wa.ht(), nz, load_3d);
+  read(wa.level(wa.slp(), kMslp), load_surface);
+  each_level(wa.tp(), nz, load_3d);
+  each_level(wa.rh(), nz, load_percent);
+  each_level(wa.q(), q_levels(nz), load_3d);
   // The file carries no specific humidity for the top five levels; the level
   // checks must see a present value there.
-  for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q, k), wa.nxy, 0.0f);
-  for (int r = 0; r < 5; ++r) read(wa.dummy);
-  for (Slot s : {kSoilt1, kSoilt4, kSoilm1, kSoilm4}) read(wa.level(wa.slp, s), load_surface);
+  for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q(), k), wa.nxy(), 0.0f);
+  for (int r = 0; r < 5; ++r) read(wa.dummy());
+  for (Slot s : {kSoilt1, kSoilt4, kSoilm1, kSoilm4}) read(wa.level(wa.slp(), s), load_surface);
   watch.finish();
   close_checked(fd, name);
-  wa.flags_replaced = true;
+  wa.set_flags_replaced();
 
   // Layers 2 and 3 are not in the file: each takes its neighbour.
   const std::pair<Slot, Slot> copies[] = {
       {kSoilt2, kSoilt1}, {kSoilm2, kSoilm1}, {kSoilt3, kSoilt4}, {kSoilm3, kSoilm4}};
-  for (auto [to, from] : copies) std::copy_n(wa.level(wa.slp, from), wa.nxy, wa.level(wa.slp, to));
+  for (auto [to, from] : copies) std::copy_n(wa.level(wa.slp(), from), wa.nxy(), wa.level(wa.slp(), to));
 }
 
 }  // namespace i2m

@@ -63,7 +63,7 @@ Kgds fill_kgds(const RunConfig& cfg) {
 std::string file_text(const Kgds& g, const RunConfig& cfg, const WorkArrays& wa) {
   std::string t = ListLine().integer(cfg.nz).text(" => Number of Levels").str();
   t += ListLine().text("Pressure in Pa").str();
-  for (std::size_t k = wa.nlev; k >= 1; --k) t += ListLine().real(100.0f * wa.pr[k - 1]).str();
+  for (std::size_t k = wa.nlev(); k >= 1; --k) t += ListLine().real(100.0f * wa.pr()[k - 1]).str();
   for (int n = 1; n <= 11; ++n)
     t += ListLine().integer(g[n - 1]).text("kgds(" + std::to_string(n) + ")").str();
   // The format pairs element 20 with the label of the twelfth.
