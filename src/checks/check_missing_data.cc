@@ -37,10 +37,6 @@ std::string level_detail(const char* field, const char* fault, std::size_t k, fl
   return s.str();
 }
 
-void replace_flag(float* v, std::size_t n, float replacement) {
-  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
-}
-
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   // The mask is reduced first: a flag in it becomes 1.0, not 0.0. A reader
   // that replaced the flags left those of the mask for this.

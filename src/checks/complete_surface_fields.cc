@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "checks/check_missing_data.h"
 #include "common/listout.h"
+#include "format/constants.h"
 
 namespace i2m {
 

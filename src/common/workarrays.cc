@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint64_t kMaxElements = uint64_t{1} << 62;
 constexpr std::size_t kAlign = 64;
-constexpr int32_t kSlots = 12;
 
 // Elements of an array with the given extents; 0 when any extent is below 1.
 uint64_t element_count(std::initializer_list<int32_t> extents) {

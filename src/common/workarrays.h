@@ -8,13 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace i2m {
+#include "format/constants.h"
 
-// Surface stack slots, numbered from 1.
-enum Slot : int {
-  kLsm = 1, kMslp, kPsfc, kTopo,
-  kSoilt1, kSoilm1, kSoilt2, kSoilm2, kSoilt3, kSoilm3, kSoilt4, kSoilm4,
-};
+namespace i2m {
 
 // The arrays, in the order they lie in the mapping.
 enum class Array : std::size_t { ht, tp, uw, vw, rh, q, qnew2, slp, dummy, pr, count };
