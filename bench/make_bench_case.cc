@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "format/constants.h"
 #include "samplecase/sample_case.h"
 
 namespace {
 
-constexpr float kFlag = 9.999e20f;
-
 // Flags every `stride`-th point, never the first point of a level.
 void scatter_flags(std::vector<float>& f, std::size_t nxy, std::size_t stride) {
   for (std::size_t p = stride; p < f.size(); p += stride)
-    if (p % nxy != 0) f[p] = kFlag;
+    if (p % nxy != 0) f[p] = i2m::kUpstreamFlag;
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
 
 // Everything the stage fills; the five unused records only pass through dummy.
 bool same_fields(const i2m::WorkArrays& a, const i2m::WorkArrays& b) {
-  const std::size_t n3 = a.nxy * a.nlev * sizeof(float);
-  for (auto f : {&i2m::WorkArrays::ht, &i2m::WorkArrays::tp, &i2m::WorkArrays::uw, &i2m::WorkArrays::vw,
-                 &i2m::WorkArrays::rh, &i2m::WorkArrays::q})
-    if (n3 > 0 && std::memcmp(a.*f, b.*f, n3) != 0) return false;
-  return std::memcmp(a.slp, b.slp, a.nxy * i2m::RunConfig::nsfcfld * sizeof(float)) == 0;
+  const std::size_t n3 = a.nxy() * a.nlev() * sizeof(float);
+  using i2m::Array;
+  for (Array f : {Array::ht, Array::tp, Array::uw, Array::vw, Array::rh, Array::q})
+    if (n3 > 0 && std::memcmp(a[f], b[f], n3) != 0) return false;
+  return std::memcmp(a.slp(), b.slp(), a.nxy() * i2m::RunConfig::nsfcfld * sizeof(float)) == 0;
 }
 
 }  // namespace

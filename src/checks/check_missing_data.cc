@@ -37,37 +37,33 @@ std::string level_detail(const char* field, const char* fault, std::size_t k, fl
   return s.str();
 }
 
-void replace_flag(float* v, std::size_t n, float replacement) {
-  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
-}
-
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   // The mask is reduced first: a flag in it becomes 1.0, not 0.0. A reader
   // that replaced the flags left those of the mask for this.
-  reduce_mask(wa.level(wa.slp, kLsm), wa.nxy);
-  if (!wa.flags_replaced) {
-    const std::size_t n3 = wa.nxy * wa.nlev;
-    for (float* f : {wa.ht, wa.uw, wa.vw, wa.tp, wa.rh, wa.q}) replace_flag(f, n3, kMissing);
-    replace_flag(wa.slp, wa.nxy * RunConfig::nsfcfld, 0.0f);
+  reduce_mask(wa.level(wa.slp(), kLsm), wa.nxy());
+  if (!wa.flags_replaced()) {
+    const std::size_t n3 = wa.nxy() * wa.nlev();
+    for (float* f : {wa.ht(), wa.uw(), wa.vw(), wa.tp(), wa.rh(), wa.q()}) replace_flag(f, n3, kMissing);
+    replace_flag(wa.slp(), wa.nxy() * RunConfig::nsfcfld, 0.0f);
   }
 
   out << ListLine().text("Check for any missing data").str();
-  for (std::size_t k = 1; k <= wa.nlev; ++k) {
-    const std::size_t at = (k - 1) * wa.nxy;  // point (1, 1) of level k
-    const float p = wa.pr[k - 1];
-    if (wa.ht[at] == kMissing) level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
-    if (wa.tp[at] == kMissing) level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
-    if (wa.rh[at] == kMissing) {
+  for (std::size_t k = 1; k <= wa.nlev(); ++k) {
+    const std::size_t at = (k - 1) * wa.nxy();  // point (1, 1) of level k
+    const float p = wa.pr()[k - 1];
+    if (wa.ht()[at] == kMissing) level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
+    if (wa.tp()[at] == kMissing) level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
+    if (wa.rh()[at] == kMissing) {
       // The patch leaves no humidity level flagged, so it runs at most once;
       // the remaining tests of this level are skipped.
       out << ListLine().text("RH data missing at level: ").real(p).str();
       out << ListLine().text("Calling RH patch.").str();
-      rh_fix(cfg.nx, cfg.ny, cfg.nz, wa.rh, wa.pr, out);
+      rh_fix(cfg.nx, cfg.ny, cfg.nz, wa.rh(), wa.pr(), out);
       continue;
     }
-    if (wa.uw[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
-    if (wa.vw[at] == kMissing) level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
-    if (wa.q[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
+    if (wa.uw()[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
+    if (wa.vw()[at] == kMissing) level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
+    if (wa.q()[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
   }
 }
 

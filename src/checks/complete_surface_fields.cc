@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "checks/check_missing_data.h"
 #include "common/listout.h"
+#include "format/constants.h"
 
 namespace i2m {
 
@@ -47,21 +47,21 @@ void fill_row(float* r, std::size_t nx) {
 void complete_surface_fields(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   out << ListLine().text("going to use nsfcfld= ").integer(RunConfig::nsfcfld).str();
 
-  for (int k : {kSoilm1, kSoilm2, kSoilm3, kSoilm4}) cap_moisture(wa.level(wa.slp, k), wa.nxy);
+  for (int k : {kSoilm1, kSoilm2, kSoilm3, kSoilm4}) cap_moisture(wa.level(wa.slp(), k), wa.nxy());
 
   const auto nx = static_cast<std::size_t>(cfg.nx);
   const auto ny = static_cast<std::size_t>(cfg.ny);
   for (int k = kSoilt1; k <= RunConfig::nsfcfld; ++k) {
-    float* slot = wa.level(wa.slp, k);
+    float* slot = wa.level(wa.slp(), k);
     if (slot[0] == kMissing) {
       out << ListLine().text("SURFACE DATA MISSING... ").integer(k).str();
       // Only the deep layers have a stand-in: the second layer.
       if (k == kSoilt3 || k == kSoilt4) {
         out << ListLine().text("filling soil temp data...").str();
-        std::memcpy(slot, wa.level(wa.slp, kSoilt2), wa.nxy * sizeof(float));
+        std::memcpy(slot, wa.level(wa.slp(), kSoilt2), wa.nxy() * sizeof(float));
       } else if (k == kSoilm3 || k == kSoilm4) {
         out << ListLine().text("filling soil moisture data...").str();
-        std::memcpy(slot, wa.level(wa.slp, kSoilm2), wa.nxy * sizeof(float));
+        std::memcpy(slot, wa.level(wa.slp(), kSoilm2), wa.nxy() * sizeof(float));
       }
     }
     for (std::size_t j = 0; j < ny; ++j) fill_row(slot + j * nx, nx);

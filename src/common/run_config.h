@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/constants.h"
+
 namespace i2m {
 
 struct RunConfig {
@@ -17,7 +19,7 @@ struct RunConfig {
   int32_t dlon = 0, dlat = 0;                      // millidegrees
   std::string adate;                               // 8 characters, unused
 
-  static constexpr int32_t nsfcfld = 12;  // surface fields in the stack
+  static constexpr int32_t nsfcfld = kSlots;  // surface fields in the stack
 };
 
 }  // namespace i2m

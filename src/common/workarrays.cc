@@ -1,5 +1,6 @@
 #include "common/workarrays.h"
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <sys/mman.h>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr uint64_t kMaxElements = uint64_t{1} << 62;
 constexpr std::size_t kAlign = 64;
-constexpr int32_t kSlots = 12;
 
 // Elements of an array with the given extents; 0 when any extent is below 1.
 uint64_t element_count(std::initializer_list<int32_t> extents) {
@@ -29,16 +29,12 @@ uint64_t element_count(std::initializer_list<int32_t> extents) {
 
 }  // namespace
 
-WorkArrays::WorkArrays(WorkArrays&& o) noexcept { *this = std::move(o); }
+WorkArrays::WorkArrays(WorkArrays&& o) noexcept : s_(std::exchange(o.s_, {})) {}
 
 WorkArrays& WorkArrays::operator=(WorkArrays&& o) noexcept {
   if (this != &o) {
     release();
-    ht = o.ht; tp = o.tp; uw = o.uw; vw = o.vw; rh = o.rh; q = o.q;
-    qnew2 = o.qnew2; slp = o.slp; dummy = o.dummy; pr = o.pr;
-    nxy = o.nxy; nlev = o.nlev; bytes = o.bytes; flags_replaced = o.flags_replaced; base_ = o.base_;
-    o.base_ = nullptr;
-    o.release();
+    s_ = std::exchange(o.s_, {});
   }
   return *this;
 }
@@ -46,11 +42,8 @@ WorkArrays& WorkArrays::operator=(WorkArrays&& o) noexcept {
 WorkArrays::~WorkArrays() { release(); }
 
 void WorkArrays::release() {
-  if (base_ != nullptr) munmap(base_, bytes);
-  base_ = nullptr;
-  ht = tp = uw = vw = rh = q = qnew2 = slp = dummy = pr = nullptr;
-  nxy = nlev = bytes = 0;
-  flags_replaced = false;
+  if (s_.base != nullptr) munmap(s_.base, s_.bytes);
+  s_ = {};
 }
 
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
@@ -59,13 +52,14 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
   const uint64_t nslp = element_count({nx, ny, kSlots});
   const uint64_t n2 = element_count({nx, ny});
   const uint64_t npr = element_count({nz});
-  const uint64_t counts[] = {n3, n3, n3, n3, n3, n3, n3, nslp, n2, npr};
+  constexpr std::size_t kArrays = static_cast<std::size_t>(Array::count);
+  const std::array<uint64_t, kArrays> counts = {n3, n3, n3, n3, n3, n3, n3, nslp, n2, npr};
 
   // Each array starts on its own cache line. The total may exceed 64 bits
   // even though each array fits; no machine has that memory.
-  uint64_t offsets[10];
+  std::array<uint64_t, kArrays> offsets{};
   uint64_t total = 0;
-  for (int a = 0; a < 10; ++a) {
+  for (std::size_t a = 0; a < kArrays; ++a) {
     offsets[a] = total;
     uint64_t size = counts[a] * 4;  // below 2^64 since counts[a] < 2^62
     uint64_t padded;
@@ -75,8 +69,8 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
   }
 
   WorkArrays w;
-  w.nxy = n2;
-  w.nlev = npr;
+  w.s_.nxy = n2;
+  w.s_.nlev = npr;
   if (total > 0) {
     if (total > SIZE_MAX) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
     void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -87,13 +81,11 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
     // previous job on the machine was a conversion or a program that used
     // its memory in ordinary pages. Only advice: without it all still works.
     madvise(p, total, MADV_HUGEPAGE);
-    w.base_ = p;
-    w.bytes = total;
+    w.s_.base = p;
+    w.s_.bytes = total;
+    for (std::size_t a = 0; a < kArrays; ++a)
+      w.s_.arrays[a] = reinterpret_cast<float*>(static_cast<unsigned char*>(p) + offsets[a]);
   }
-  auto* base = static_cast<unsigned char*>(w.base_);
-  float** arrays[] = {&w.ht, &w.tp, &w.uw, &w.vw, &w.rh, &w.q, &w.qnew2, &w.slp, &w.dummy, &w.pr};
-  for (int a = 0; a < 10; ++a)
-    *arrays[a] = base == nullptr ? nullptr : reinterpret_cast<float*>(base + offsets[a]);
   return w;
 }
 

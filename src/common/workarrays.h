@@ -4,16 +4,16 @@
 // stage writes them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "format/constants.h"
+
 namespace i2m {
 
-// Surface stack slots, numbered from 1.
-enum Slot : int {
-  kLsm = 1, kMslp, kPsfc, kTopo,
-  kSoilt1, kSoilm1, kSoilt2, kSoilm2, kSoilt3, kSoilm3, kSoilt4, kSoilm4,
-};
+// The arrays, in the order they lie in the mapping.
+enum class Array : std::size_t { ht, tp, uw, vw, rh, q, qnew2, slp, dummy, pr, count };
 
 class WorkArrays {
  public:
@@ -24,34 +24,46 @@ class WorkArrays {
   WorkArrays& operator=(const WorkArrays&) = delete;
   ~WorkArrays();
 
-  float* ht = nullptr;     // geopotential height, m
-  float* tp = nullptr;     // temperature, K
-  float* uw = nullptr;     // zonal wind, m/s
-  float* vw = nullptr;     // meridional wind, m/s
-  float* rh = nullptr;     // relative humidity, percent
-  float* q = nullptr;      // specific humidity as delivered
-  float* qnew2 = nullptr;  // specific humidity for the model, kg/kg
-  float* slp = nullptr;    // the 12 surface fields
-  float* dummy = nullptr;  // scratch field for unused input records
-  float* pr = nullptr;     // level pressures, hPa
+  float* operator[](Array a) const { return s_.arrays[static_cast<std::size_t>(a)]; }
+  float* ht() const { return (*this)[Array::ht]; }        // geopotential height, m
+  float* tp() const { return (*this)[Array::tp]; }        // temperature, K
+  float* uw() const { return (*this)[Array::uw]; }        // zonal wind, m/s
+  float* vw() const { return (*this)[Array::vw]; }        // meridional wind, m/s
+  float* rh() const { return (*this)[Array::rh]; }        // relative humidity, percent
+  float* q() const { return (*this)[Array::q]; }          // specific humidity as delivered
+  float* qnew2() const { return (*this)[Array::qnew2]; }  // specific humidity for the model, kg/kg
+  float* slp() const { return (*this)[Array::slp]; }      // the 12 surface fields
+  float* dummy() const { return (*this)[Array::dummy]; }  // scratch field for unused input records
+  float* pr() const { return (*this)[Array::pr]; }        // level pressures, hPa
 
-  std::size_t nxy = 0;     // points in one horizontal field
-  std::size_t nlev = 0;    // levels held (nz, or 0 when nz < 1)
-  std::size_t bytes = 0;   // size of the whole mapping
+  std::size_t nxy() const { return s_.nxy; }    // points in one horizontal field
+  std::size_t nlev() const { return s_.nlev; }  // levels held (nz, or 0 when nz < 1)
+  std::size_t bytes() const { return s_.bytes; }  // size of the whole mapping
+
   // Set by the input reader, which replaces the upstream missing flags while
   // each value is in cache, so that the level checks need not pass over the
   // fields again.
-  bool flags_replaced = false;
+  bool flags_replaced() const { return s_.flags_replaced; }
+  void set_flags_replaced() { s_.flags_replaced = true; }
 
   // Level k (from 1) of a 3D field, or slot k of slp.
-  float* level(float* field, std::size_t k) const { return field + (k - 1) * nxy; }
+  float* level(float* field, std::size_t k) const { return field + (k - 1) * s_.nxy; }
 
   // Releases the mapping; the arrays are gone afterwards.
   void release();
 
  private:
   friend WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz);
-  void* base_ = nullptr;
+  // Everything a WorkArrays holds, so that a move takes it whole.
+  struct State {
+    void* base = nullptr;
+    std::size_t bytes = 0;
+    std::array<float*, static_cast<std::size_t>(Array::count)> arrays{};
+    std::size_t nxy = 0;
+    std::size_t nlev = 0;
+    bool flags_replaced = false;
+  };
+  State s_;
 };
 
 // Creates every work array for an nx × ny × nz grid. Throws OverflowError when

@@ -28,12 +28,12 @@ void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
 
   wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
   for (int32_t k = 1; k <= cfg.nz; ++k)
-    wa.pr[k - 1] = r.read_real("level " + std::to_string(k) + " of " + std::to_string(cfg.nz));
+    wa.pr()[k - 1] = r.read_real("level " + std::to_string(k) + " of " + std::to_string(cfg.nz));
   close_checked(control, kControlFile);
 
   out << ListLine().text("using hardwired stuff! ").integer(cfg.nx).integer(cfg.ny).integer(cfg.nz).str();
   ListLine levels;
-  for (std::size_t k = 0; k < wa.nlev; ++k) levels.real(wa.pr[k]);
+  for (std::size_t k = 0; k < wa.nlev(); ++k) levels.real(wa.pr()[k]);
   out << levels.str();
   out << ListLine().text(before_blank(cfg.label)).str();
 

@@ -9,13 +9,12 @@
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/input_records.h"
 #include "grib/flag.h"
 
 namespace i2m::grib {
 
 namespace {
-
-constexpr std::size_t kUnusedRecords = 5;
 
 int64_t milli(int64_t micro) { return std::llround(static_cast<double>(micro) / 1000.0); }
 
@@ -70,22 +69,29 @@ std::string control_text(const std::string& label, const Cut& cut, const std::ve
 
 std::vector<const float*> record_sequence(const Assembled& a, const float* unused) {
   std::vector<const float*> r;
+  auto one = [&](Field f) { r.push_back(a.field(f).data()); };
   auto all = [&](Field f) {
     for (const auto& lev : a.levels_of(f)) r.push_back(lev.data());
   };
-  r.push_back(a.field(Field::kTopo).data());
-  r.push_back(a.field(Field::kLsm).data());
-  r.push_back(a.field(Field::kPsfc).data());
-  all(Field::kU);
-  all(Field::kV);
-  all(Field::kZ);
-  r.push_back(a.field(Field::kMslp).data());
-  all(Field::kT);
-  all(Field::kRh);
-  all(Field::kQ);
-  for (std::size_t n = 0; n < kUnusedRecords; ++n) r.push_back(unused);
-  for (Field f : {Field::kSoilt12, Field::kSoilt34, Field::kSoilm12, Field::kSoilm34})
-    r.push_back(a.field(f).data());
+  for (const InputGroup& g : kInputGroups) {
+    switch (g.field) {
+      case InputField::kTopo: one(Field::kTopo); break;
+      case InputField::kLsm: one(Field::kLsm); break;
+      case InputField::kPsfc: one(Field::kPsfc); break;
+      case InputField::kUw: all(Field::kU); break;
+      case InputField::kVw: all(Field::kV); break;
+      case InputField::kHt: all(Field::kZ); break;
+      case InputField::kMslp: one(Field::kMslp); break;
+      case InputField::kTp: all(Field::kT); break;
+      case InputField::kRh: all(Field::kRh); break;
+      case InputField::kQ: all(Field::kQ); break;
+      case InputField::kUnused: r.insert(r.end(), records_in(g, 0), unused); break;
+      case InputField::kSoilt1: one(Field::kSoilt12); break;
+      case InputField::kSoilt4: one(Field::kSoilt34); break;
+      case InputField::kSoilm1: one(Field::kSoilm12); break;
+      case InputField::kSoilm4: one(Field::kSoilm34); break;
+    }
+  }
   return r;
 }
 

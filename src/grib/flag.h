@@ -1,10 +1,12 @@
 // The upstream missing flag that the input field file carries in place of a
-// value: the single-precision value of 9.999e20.
+// value.
 #pragma once
+
+#include "format/constants.h"
 
 namespace i2m::grib {
 
-inline constexpr float kFlag = 9.999e20f;
+inline constexpr float kFlag = kUpstreamFlag;
 
 inline bool is_flag(float v) { return v == kFlag; }
 

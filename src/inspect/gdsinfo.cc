@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/grid_description.h"
 #include "inspect/layout_error.h"
 #include "inspect/regular_file.h"
 
@@ -14,40 +15,10 @@ namespace i2m::inspect {
 
 namespace {
 
-// Lines that hold neither a level nor a field label.
-constexpr int kFixedLines = 38;
 // A grid description file has a few dozen short lines; this bounds what is
 // read from a file that is not one.
 constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
 constexpr int64_t kMaxRecordBytes = (int64_t{1} << 31) - 1;
-
-struct Expected {
-  std::string_view name;
-  std::string_view unit;
-};
-
-constexpr std::array<Expected, kFields3d> kFieldLabels{{
-    {"Zonal wind", "m/s"},
-    {"Meridional wind", "m/s"},
-    {"Geopotential height", "m"},
-    {"Specific humidity", "kg/kg"},
-    {"Temperature", "K"},
-}};
-
-constexpr std::array<Expected, kSlots> kSlotLabels{{
-    {"Land-sea mask", ""},
-    {"M S L Pressure", "hPa"},
-    {"Surface Pressure", "hPa"},
-    {"Topography", "m"},
-    {"Soil Temperature layer 1", "K"},
-    {"Soil Moisture layer 1", "0-1"},
-    {"Soil Temperature layer 2", "K"},
-    {"Soil Moisture layer 2", "0-1"},
-    {"Soil Temperature layer 3", "K"},
-    {"Soil Moisture layer 3", "0-1"},
-    {"Soil Temperature layer 4", "K"},
-    {"Soil Moisture layer 4", "0-1"},
-}};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -129,15 +100,23 @@ class Lines {
     return v;
   }
 
-  FieldLabel label(std::size_t n, const Expected& e) const {
-    std::string_view s = at(n);
+  // The label as written, if line n holds one: name and unit trimmed.
+  static bool split_label(std::string_view s, FieldLabel& l) {
     std::size_t open = s.rfind('(');
-    std::string expected =
-        quoted(std::string(e.name) + " (" + std::string(e.unit.empty() ? " " : e.unit) + ")");
-    if (open == std::string_view::npos || s.back() != ')') fail(n, "the label " + expected);
-    FieldLabel l{std::string(trim(s.substr(0, open))),
-                 std::string(trim(s.substr(open + 1, s.size() - open - 2)))};
-    if (collapse(l.name) != e.name || l.unit != e.unit) fail(n, "the label " + expected);
+    if (open == std::string_view::npos || s.empty() || s.back() != ')') return false;
+    l = {std::string(trim(s.substr(0, open))), std::string(trim(s.substr(open + 1, s.size() - open - 2)))};
+    return true;
+  }
+
+  // Line n holds the label `want` (as the converter writes it), with any
+  // padding.
+  FieldLabel label(std::size_t n, std::string_view want) const {
+    FieldLabel e;
+    split_label(want, e);
+    const std::string name = collapse(e.name);
+    std::string expected = quoted(name + " (" + (e.unit.empty() ? " " : e.unit) + ")");
+    FieldLabel l;
+    if (!split_label(at(n), l) || collapse(l.name) != name || l.unit != e.unit) fail(n, "the label " + expected);
     return l;
   }
 
@@ -153,7 +132,7 @@ GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
   if (lines.count() == 0) throw LayoutError(path, "empty file");
   const int32_t nz = lines.integer_with(1, "=> Number of Levels", "the number of levels");
   if (nz < 0) lines.fail(1, "a number of levels of at least 0");
-  const int64_t want = int64_t{nz} + kFixedLines;
+  const int64_t want = int64_t{nz} + kGridDescriptionFixedLines;
   if (static_cast<int64_t>(lines.count()) != want) {
     throw LayoutError(path, std::to_string(lines.count()) + " lines, but " + std::to_string(nz) +
                             " levels need " + std::to_string(want));

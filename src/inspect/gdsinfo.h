@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace i2m::inspect {
+#include "format/work_records.h"
 
-inline constexpr int kFields3d = 5;
-inline constexpr int kSlots = 12;
+namespace i2m::inspect {
 
 struct FieldLabel {
   std::string name;  // as written, without the blanks that pad it to 26 columns

@@ -17,7 +17,7 @@ void report_point(const RunConfig& cfg, const WorkArrays& wa, std::size_t i, std
                   std::ostream& out) {
   const std::size_t offset = (j - 1) * static_cast<std::size_t>(cfg.nx) + (i - 1);
   for (int32_t k = 1; k <= RunConfig::nsfcfld; ++k)
-    out << ListLine().text("field, value ").integer(k).real(wa.level(wa.slp, k)[offset]).str();
+    out << ListLine().text("field, value ").integer(k).real(wa.level(wa.slp(), k)[offset]).str();
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out) {
   out << ListLine().text("starting writes to unit1").str();
   // All nz levels of a field are consecutive records and one contiguous
   // block in memory.
-  for (const float* field : {wa.uw, wa.vw, wa.ht, wa.qnew2, wa.tp})
-    write_le(wf, field, wa.nlev * wa.nxy);
-  write_le(wf, wa.slp, RunConfig::nsfcfld * wa.nxy);
+  for (const float* field : {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()})
+    write_le(wf, field, wa.nlev() * wa.nxy());
+  write_le(wf, wa.slp(), RunConfig::nsfcfld * wa.nxy());
 }
 
 void close_work_file(WorkFile& wf) {

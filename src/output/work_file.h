@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "common/workarrays.h"
+#include "format/constants.h"
 #include "output/staged_file.h"
 
 namespace i2m {
-
-// The output tag; the surface report prints it too.
-inline constexpr std::string_view kOutputTag = "MULwrk ";
 
 // The pair of output files on their way to their names. The grid
 // description waits, finished, beside the work file so that the two reach

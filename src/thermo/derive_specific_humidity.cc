@@ -23,7 +23,8 @@ void derive_block(const float* tp, const float* rh, float prk, float* q, std::si
   int32_t idx[kBlock];
   float e[kBlock];
   for (std::size_t n = 0; n < m; ++n) idx[n] = esat_index(tp[n]) - kEsatFirst;
-  for (std::size_t n = 0; n < m; ++n) e[n] = esat[static_cast<std::size_t>(idx[n])];
+  const EsatTable& esat_table = esat();
+  for (std::size_t n = 0; n < m; ++n) e[n] = esat_table[static_cast<std::size_t>(idx[n])];
   // rh multiplies the finished quotient; folding it into the numerator would
   // change last bits.
   for (std::size_t n = 0; n < m; ++n) q[n] = rh[n] * ((0.00622f * e[n]) / (prk - e[n]));
@@ -44,13 +45,13 @@ void derive_block(const float* tp, const float* rh, float prk, float* q, std::si
 }  // namespace
 
 void derive_specific_humidity(WorkArrays& wa) {
-  for (std::size_t k = 1; k <= wa.nlev; ++k) {
-    const float prk = wa.pr[k - 1];
-    const float* tp = wa.level(wa.tp, k);
-    const float* rh = wa.level(wa.rh, k);
-    float* q = wa.level(wa.qnew2, k);
-    for (std::size_t b = 0; b < wa.nxy; b += kBlock)
-      derive_block(tp + b, rh + b, prk, q + b, std::min(kBlock, wa.nxy - b));
+  for (std::size_t k = 1; k <= wa.nlev(); ++k) {
+    const float prk = wa.pr()[k - 1];
+    const float* tp = wa.level(wa.tp(), k);
+    const float* rh = wa.level(wa.rh(), k);
+    float* q = wa.level(wa.qnew2(), k);
+    for (std::size_t b = 0; b < wa.nxy(); b += kBlock)
+      derive_block(tp + b, rh + b, prk, q + b, std::min(kBlock, wa.nxy() - b));
   }
 }
 

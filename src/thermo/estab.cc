@@ -4,12 +4,13 @@
 
 namespace i2m {
 
-std::array<float, kEsatLast - kEsatFirst + 1> esat;
+namespace {
 
 // Goff–Gratch over liquid water. Every step is a separate 4-byte float
 // operation in this order: regrouping, or evaluating in double, changes last
 // bits of the entries, and the model takes its input bit for bit.
-void es_ini() {
+EsatTable build_esat() {
+  EsatTable esat;
   for (int32_t n = kEsatFirst; n <= kEsatLast; ++n) {
     // A product, not n / 100: the two differ in the last bit for many n.
     const float t = static_cast<float>(n) * 0.01f;
@@ -21,6 +22,16 @@ void es_ini() {
     const float f = e - 2949.076f / t;
     esat[static_cast<std::size_t>(n - kEsatFirst)] = powf(10.0f, f);
   }
+  return esat;
 }
+
+}  // namespace
+
+const EsatTable& esat() {
+  static const EsatTable table = build_esat();
+  return table;
+}
+
+void es_ini() { esat(); }
 
 }  // namespace i2m

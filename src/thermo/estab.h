@@ -11,9 +11,13 @@ inline constexpr int32_t kEsatFirst = 15000;  // 150.00 K
 inline constexpr int32_t kEsatLast = 45000;   // 450.00 K
 
 // Entry n - kEsatFirst holds the value for n hundredths of a kelvin.
-extern std::array<float, kEsatLast - kEsatFirst + 1> esat;
+using EsatTable = std::array<float, kEsatLast - kEsatFirst + 1>;
 
-// Fills esat. Called once, before anything reads it.
+// The table, built on first use.
+const EsatTable& esat();
+
+// Builds the table now rather than at the first lookup; calling it again
+// does nothing.
 void es_ini();
 
 // Table index for temperature t: 100·t in float, truncated, clamped to the

@@ -36,13 +36,13 @@ struct Stack {
     cfg.nz = 1;
     wa = make_work_arrays(nx, ny, 1);
     for (int s = 1; s <= RunConfig::nsfcfld; ++s)
-      for (std::size_t p = 0; p < wa.nxy; ++p)
+      for (std::size_t p = 0; p < wa.nxy(); ++p)
         slot(s)[p] = s % 2 == 0 && s >= kSoilm1 ? 0.1f + 0.05f * static_cast<float>(s - kSoilm1)
                                                 : 270.0f + static_cast<float>(s + p);
   }
-  float* slot(int s) { return wa.level(wa.slp, s); }
+  float* slot(int s) { return wa.level(wa.slp(), s); }
   void set(int s, const std::vector<float>& v) { std::memcpy(slot(s), v.data(), v.size() * 4); }
-  std::vector<uint32_t> slot_bits(int s) { return bits(slot(s), wa.nxy); }
+  std::vector<uint32_t> slot_bits(int s) { return bits(slot(s), wa.nxy()); }
   std::string run() {
     std::ostringstream out;
     complete_surface_fields(cfg, wa, out);
@@ -52,9 +52,9 @@ struct Stack {
 
 TEST(CompleteSurfaceFields, CompleteStackOnlyWritesTheHeader) {
   Stack st(3, 2);
-  const auto before = bits(st.wa.slp, st.wa.nxy * RunConfig::nsfcfld);
+  const auto before = bits(st.wa.slp(), st.wa.nxy() * RunConfig::nsfcfld);
   EXPECT_EQ(st.run(), kHeader);
-  EXPECT_EQ(bits(st.wa.slp, st.wa.nxy * RunConfig::nsfcfld), before);
+  EXPECT_EQ(bits(st.wa.slp(), st.wa.nxy() * RunConfig::nsfcfld), before);
 }
 
 TEST(CompleteSurfaceFields, MoistureAboveCapBecomesLowerValue) {

@@ -10,29 +10,29 @@ namespace {
 
 TEST(WorkArrays, LevelsAreContiguousSlabs) {
   WorkArrays w = make_work_arrays(4, 3, 2);
-  EXPECT_EQ(w.nxy, 12u);
-  EXPECT_EQ(w.nlev, 2u);
-  EXPECT_EQ(w.level(w.ht, 2), w.ht + 12);
-  EXPECT_EQ(w.level(w.slp, 12), w.slp + 132);
+  EXPECT_EQ(w.nxy(), 12u);
+  EXPECT_EQ(w.nlev(), 2u);
+  EXPECT_EQ(w.level(w.ht(), 2), w.ht() + 12);
+  EXPECT_EQ(w.level(w.slp(), 12), w.slp() + 132);
   // Every array is usable over its whole extent without overlapping the next.
-  float* ends[][2] = {{w.ht, w.tp}, {w.tp, w.uw}, {w.qnew2, w.slp}, {w.slp, w.dummy}, {w.dummy, w.pr}};
+  float* ends[][2] = {{w.ht(), w.tp()}, {w.tp(), w.uw()}, {w.qnew2(), w.slp()}, {w.slp(), w.dummy()}, {w.dummy(), w.pr()}};
   EXPECT_GE(ends[0][1] - ends[0][0], 24);
   EXPECT_GE(ends[2][1] - ends[2][0], 24);
   EXPECT_GE(ends[3][1] - ends[3][0], 144);
   EXPECT_GE(ends[4][1] - ends[4][0], 12);
-  w.pr[1] = 850.0f;
-  w.ht[23] = 1.0f;
-  EXPECT_EQ(w.pr[1], 850.0f);
+  w.pr()[1] = 850.0f;
+  w.ht()[23] = 1.0f;
+  EXPECT_EQ(w.pr()[1], 850.0f);
 }
 
 TEST(WorkArrays, DimensionBelowOneGivesEmptyArrays) {
   WorkArrays w = make_work_arrays(5, 0, 3);
-  EXPECT_EQ(w.nxy, 0u);
-  EXPECT_EQ(w.nlev, 3u);
-  w.pr[2] = 1.0f;
+  EXPECT_EQ(w.nxy(), 0u);
+  EXPECT_EQ(w.nlev(), 3u);
+  w.pr()[2] = 1.0f;
   WorkArrays none = make_work_arrays(-1, -1, -1);
-  EXPECT_EQ(none.nxy, 0u);
-  EXPECT_EQ(none.nlev, 0u);
+  EXPECT_EQ(none.nxy(), 0u);
+  EXPECT_EQ(none.nlev(), 0u);
 }
 
 TEST(WorkArrays, ElementCountOfTwoToThe62IsOverflow) {

@@ -57,8 +57,8 @@ TEST(RunConfiguration, ReadsEveryValueAndEchoes) {
   EXPECT_EQ(r.cfg.dlon, 1000);
   EXPECT_EQ(r.cfg.dlat, 1000);
   EXPECT_EQ(r.cfg.adate, "20240101");
-  EXPECT_EQ(r.wa.pr[0], 1000.0f);
-  EXPECT_EQ(r.wa.pr[1], 850.0f);
+  EXPECT_EQ(r.wa.pr()[0], 1000.0f);
+  EXPECT_EQ(r.wa.pr()[1], 850.0f);
   EXPECT_EQ(r.out,
             " using hardwired stuff!            4           3           2\n"
             "   1000.00000       850.000000    \n"
@@ -74,8 +74,8 @@ TEST(RunConfiguration, LayoutVariantsReadTheSame) {
     Result r = run(control);
     EXPECT_EQ(r.cfg.nz, 2);
     EXPECT_EQ(r.cfg.lon1, -20000);
-    EXPECT_EQ(r.wa.pr[0], 1000.0f);
-    EXPECT_EQ(r.wa.pr[1], 850.0f);
+    EXPECT_EQ(r.wa.pr()[0], 1000.0f);
+    EXPECT_EQ(r.wa.pr()[1], 850.0f);
   }
 }
 
@@ -84,8 +84,8 @@ TEST(RunConfiguration, DimensionsSplitOverTwoLinesShiftTheRest) {
   EXPECT_EQ(r.cfg.nz, 2);
   EXPECT_EQ(r.cfg.gridtype, 7);
   EXPECT_EQ(r.cfg.dlat, 6);
-  EXPECT_EQ(r.wa.pr[0], 500.0f);
-  EXPECT_EQ(r.wa.pr[1], 250.0f);
+  EXPECT_EQ(r.wa.pr()[0], 500.0f);
+  EXPECT_EQ(r.wa.pr()[1], 250.0f);
 }
 
 TEST(RunConfiguration, LabelEcho) {

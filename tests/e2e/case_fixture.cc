@@ -27,10 +27,9 @@ std::string expected_work_file(const SampleCase& c) {
   const std::size_t nxy = static_cast<std::size_t>(c.nx) * c.ny;
   const std::size_t n3 = nxy * c.levels.size();
   // Specific humidity from the table and the formula, point by point.
-  es_ini();
   std::vector<float> q(n3);
   for (std::size_t p = 0; p < n3; ++p) {
-    const float e = esat[esat_index(c.tp[p]) - kEsatFirst];
+    const float e = esat()[esat_index(c.tp[p]) - kEsatFirst];
     const float pr = c.levels[p / nxy];
     q[p] = (c.rh[p] * 100.0f) * ((0.00622f * e) / (pr - e));
   }

@@ -116,7 +116,7 @@ TEST(CaseWriter, ControlFileReadsBackExactly) {
   EXPECT_EQ(cfg.dlon, 2500);
   EXPECT_EQ(cfg.dlat, 2500);
   for (std::size_t k = 0; k < levels.size(); ++k)
-    EXPECT_EQ(std::bit_cast<uint32_t>(wa.pr[k]), std::bit_cast<uint32_t>(levels[k])) << k;
+    EXPECT_EQ(std::bit_cast<uint32_t>(wa.pr()[k]), std::bit_cast<uint32_t>(levels[k])) << k;
   EXPECT_EQ(read_file("adate.txt"), "2011101100\n");
   EXPECT_EQ(read_file("stdin.txt"), "fields_2011101100.bin\n2011101100\n");
 }

@@ -55,7 +55,7 @@ Config read_config(const std::string& dir) {
   WorkArrays wa;
   std::ostringstream echo;
   read_run_configuration(c.cfg, wa, echo);
-  c.pr.assign(wa.pr, wa.pr + wa.nlev);
+  c.pr.assign(wa.pr(), wa.pr() + wa.nlev());
   std::filesystem::current_path(cwd);
   return c;
 }

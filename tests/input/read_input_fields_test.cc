@@ -45,10 +45,10 @@ struct Loaded {
 
 // New arrays read as zero; a value the stage fails to set must show.
 void poison(WorkArrays& wa) {
-  const std::size_t n3 = wa.nxy * wa.nlev;
-  for (float* f : {wa.ht, wa.tp, wa.uw, wa.vw, wa.rh, wa.q, wa.qnew2}) std::fill_n(f, n3, -7.0f);
-  std::fill_n(wa.slp, wa.nxy * RunConfig::nsfcfld, -7.0f);
-  std::fill_n(wa.dummy, wa.nxy, -7.0f);
+  const std::size_t n3 = wa.nxy() * wa.nlev();
+  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()}) std::fill_n(f, n3, -7.0f);
+  std::fill_n(wa.slp(), wa.nxy() * RunConfig::nsfcfld, -7.0f);
+  std::fill_n(wa.dummy(), wa.nxy(), -7.0f);
 }
 
 // Reads `bytes` as ./anl.bin of an nx × ny × nz grid; as a FIFO fed by a child
@@ -125,7 +125,7 @@ void expect_record(const float* slab, int32_t nx, int32_t ny, int r, float scale
 
 struct Place {
   const char* what;
-  float* WorkArrays::*field;
+  Array field;
   std::size_t level;  // or slot
   int record;
 };
@@ -134,13 +134,13 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
   const int32_t nx = 4, ny = 3;
   Loaded r = load(nx, ny, nz, frame_records(numbered_payloads(records, nx * ny)));
   for (const Place& p : places) {
-    const float scale = p.field == &WorkArrays::rh ? 100.0f : 1.0f;
-    expect_record(r.wa.level(r.wa.*p.field, p.level), nx, ny, p.record, scale, p.what);
+    const float scale = p.field == Array::rh ? 100.0f : 1.0f;
+    expect_record(r.wa.level(r.wa[p.field], p.level), nx, ny, p.record, scale, p.what);
   }
   EXPECT_EQ(r.err, "");  // a file that matches its control file raises no warning
   // The file carries no specific humidity for the top five levels.
   for (int32_t k = std::max(nz - 5, 0) + 1; k <= nz; ++k)
-    for (std::size_t n = 0; n < r.wa.nxy; ++n) ASSERT_EQ(r.wa.level(r.wa.q, k)[n], 0.0f) << "q level " << k;
+    for (std::size_t n = 0; n < r.wa.nxy(); ++n) ASSERT_EQ(r.wa.level(r.wa.q(), k)[n], 0.0f) << "q level " << k;
   // One record fewer does not do.
   EXPECT_EQ(error_of(nx, ny, nz, frame_records(numbered_payloads(records - 1, nx * ny))),
             "anl.bin: record " + std::to_string(records) + ": file ends before this record, after " +
@@ -148,44 +148,44 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
 }
 
 TEST(ReadInputFields, RecordTable) {
-  using W = WorkArrays;
-  expect_record_table(7, 50, {{"topo", &W::slp, kTopo, 1},     {"lsm", &W::slp, kLsm, 2},
-                              {"psfc", &W::slp, kPsfc, 3},     {"uw 1", &W::uw, 1, 4},
-                              {"uw 7", &W::uw, 7, 10},         {"vw 1", &W::vw, 1, 11},
-                              {"vw 7", &W::vw, 7, 17},         {"ht 1", &W::ht, 1, 18},
-                              {"ht 7", &W::ht, 7, 24},         {"mslp", &W::slp, kMslp, 25},
-                              {"tp 1", &W::tp, 1, 26},         {"tp 7", &W::tp, 7, 32},
-                              {"rh 1", &W::rh, 1, 33},         {"rh 7", &W::rh, 7, 39},
-                              {"q 1", &W::q, 1, 40},           {"q 2", &W::q, 2, 41},
-                              {"dummy", &W::dummy, 1, 46},     {"soilt1", &W::slp, kSoilt1, 47},
-                              {"soilt2", &W::slp, kSoilt2, 47}, {"soilt4", &W::slp, kSoilt4, 48},
-                              {"soilt3", &W::slp, kSoilt3, 48}, {"soilm1", &W::slp, kSoilm1, 49},
-                              {"soilm2", &W::slp, kSoilm2, 49}, {"soilm4", &W::slp, kSoilm4, 50},
-                              {"soilm3", &W::slp, kSoilm3, 50}});
+  using W = Array;
+  expect_record_table(7, 50, {{"topo", W::slp, kTopo, 1},     {"lsm", W::slp, kLsm, 2},
+                              {"psfc", W::slp, kPsfc, 3},     {"uw 1", W::uw, 1, 4},
+                              {"uw 7", W::uw, 7, 10},         {"vw 1", W::vw, 1, 11},
+                              {"vw 7", W::vw, 7, 17},         {"ht 1", W::ht, 1, 18},
+                              {"ht 7", W::ht, 7, 24},         {"mslp", W::slp, kMslp, 25},
+                              {"tp 1", W::tp, 1, 26},         {"tp 7", W::tp, 7, 32},
+                              {"rh 1", W::rh, 1, 33},         {"rh 7", W::rh, 7, 39},
+                              {"q 1", W::q, 1, 40},           {"q 2", W::q, 2, 41},
+                              {"dummy", W::dummy, 1, 46},     {"soilt1", W::slp, kSoilt1, 47},
+                              {"soilt2", W::slp, kSoilt2, 47}, {"soilt4", W::slp, kSoilt4, 48},
+                              {"soilt3", W::slp, kSoilt3, 48}, {"soilm1", W::slp, kSoilm1, 49},
+                              {"soilm2", W::slp, kSoilm2, 49}, {"soilm4", W::slp, kSoilm4, 50},
+                              {"soilm3", W::slp, kSoilm3, 50}});
   // Exactly five levels: no specific humidity, 6·nz + 8 records still.
-  expect_record_table(5, 38, {{"rh 5", &W::rh, 5, 29}, {"dummy", &W::dummy, 1, 38 - 4},
-                              {"soilm4", &W::slp, kSoilm4, 38}});
+  expect_record_table(5, 38, {{"rh 5", W::rh, 5, 29}, {"dummy", W::dummy, 1, 38 - 4},
+                              {"soilm4", W::slp, kSoilm4, 38}});
   // Below five levels the file has 5·nz + 13 records.
-  expect_record_table(4, 33, {{"uw 4", &W::uw, 4, 7},          {"vw 1", &W::vw, 1, 8},
-                              {"ht 4", &W::ht, 4, 15},         {"mslp", &W::slp, kMslp, 16},
-                              {"tp 1", &W::tp, 1, 17},         {"rh 4", &W::rh, 4, 24},
-                              {"dummy", &W::dummy, 1, 29},     {"soilt1", &W::slp, kSoilt1, 30},
-                              {"soilt4", &W::slp, kSoilt4, 31}, {"soilm1", &W::slp, kSoilm1, 32},
-                              {"soilm4", &W::slp, kSoilm4, 33}, {"soilm3", &W::slp, kSoilm3, 33}});
+  expect_record_table(4, 33, {{"uw 4", W::uw, 4, 7},          {"vw 1", W::vw, 1, 8},
+                              {"ht 4", W::ht, 4, 15},         {"mslp", W::slp, kMslp, 16},
+                              {"tp 1", W::tp, 1, 17},         {"rh 4", W::rh, 4, 24},
+                              {"dummy", W::dummy, 1, 29},     {"soilt1", W::slp, kSoilt1, 30},
+                              {"soilt4", W::slp, kSoilt4, 31}, {"soilm1", W::slp, kSoilm1, 32},
+                              {"soilm4", W::slp, kSoilm4, 33}, {"soilm3", W::slp, kSoilm3, 33}});
   for (int32_t nz : {0, -3})
-    expect_record_table(nz, 13, {{"mslp", &W::slp, kMslp, 4}, {"dummy", &W::dummy, 1, 9},
-                                 {"soilt1", &W::slp, kSoilt1, 10}, {"soilm4", &W::slp, kSoilm4, 13}});
+    expect_record_table(nz, 13, {{"mslp", W::slp, kMslp, 4}, {"dummy", W::dummy, 1, 9},
+                                 {"soilt1", W::slp, kSoilt1, 10}, {"soilm4", W::slp, kSoilm4, 13}});
 }
 
 TEST(ReadInputFields, RowTurnForOddAndEvenRowCounts) {
   for (int32_t ny : {1, 2, 3, 4}) {
     Loaded r = load(3, ny, 0, frame_records(numbered_payloads(13, 3 * ny)));
-    const float* topo = r.wa.level(r.wa.slp, kTopo);
+    const float* topo = r.wa.level(r.wa.slp(), kTopo);
     // The first row of the file is the northern one.
     EXPECT_EQ(topo[(ny - 1) * 3], 1000.0f) << ny;
     EXPECT_EQ(topo[(ny - 1) * 3 + 2], 1002.0f) << ny;
     EXPECT_EQ(topo[0], static_cast<float>(1000 + (ny - 1) * 3)) << ny;
-    expect_record(r.wa.level(r.wa.slp, kSoilm4), 3, ny, 13, 1.0f, "soilm4");
+    expect_record(r.wa.level(r.wa.slp(), kSoilm4), 3, ny, 13, 1.0f, "soilm4");
   }
 }
 
@@ -194,22 +194,22 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   const SampleCase c = make_sample_case(5, 4, 8);
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
   EXPECT_EQ(r.out, " OPEN FILE anl.bin\n");
-  const std::size_t nxy = r.wa.nxy, n3 = nxy * 8;
+  const std::size_t nxy = r.wa.nxy(), n3 = nxy * 8;
   const auto same = [](const float* got, const std::vector<float>& want, std::size_t from, std::size_t n) {
     return std::memcmp(got, want.data() + from, n * 4) == 0;
   };
-  EXPECT_TRUE(same(r.wa.uw, c.uw, 0, n3));
-  EXPECT_TRUE(same(r.wa.vw, c.vw, 0, n3));
-  EXPECT_TRUE(same(r.wa.ht, c.ht, 0, n3));
-  EXPECT_TRUE(same(r.wa.tp, c.tp, 0, n3));
-  EXPECT_TRUE(same(r.wa.q, c.q, 0, nxy * 3));
-  for (std::size_t n = 0; n < n3; ++n) ASSERT_EQ(r.wa.rh[n], c.rh[n] * 100.0f) << n;
-  EXPECT_TRUE(same(r.wa.dummy, c.unused, 4 * nxy, nxy));
+  EXPECT_TRUE(same(r.wa.uw(), c.uw, 0, n3));
+  EXPECT_TRUE(same(r.wa.vw(), c.vw, 0, n3));
+  EXPECT_TRUE(same(r.wa.ht(), c.ht, 0, n3));
+  EXPECT_TRUE(same(r.wa.tp(), c.tp, 0, n3));
+  EXPECT_TRUE(same(r.wa.q(), c.q, 0, nxy * 3));
+  for (std::size_t n = 0; n < n3; ++n) ASSERT_EQ(r.wa.rh()[n], c.rh[n] * 100.0f) << n;
+  EXPECT_TRUE(same(r.wa.dummy(), c.unused, 4 * nxy, nxy));
   const std::pair<Slot, const std::vector<float>*> slots[] = {
       {kLsm, &c.lsm},         {kMslp, &c.mslp},       {kPsfc, &c.psfc},       {kTopo, &c.topo},
       {kSoilt1, &c.soilt12},  {kSoilm1, &c.soilm12},  {kSoilt2, &c.soilt12},  {kSoilm2, &c.soilm12},
       {kSoilt3, &c.soilt34},  {kSoilm3, &c.soilm34},  {kSoilt4, &c.soilt34},  {kSoilm4, &c.soilm34}};
-  for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp, slot), *want, 0, nxy)) << slot;
+  for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp(), slot), *want, 0, nxy)) << slot;
 }
 
 // The reader leaves the arrays as the level checks would leave them, flags
@@ -231,25 +231,25 @@ TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   c.psfc[1] = kUpstreamFlag;
   c.soilm12[1] = kUpstreamFlag;
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
-  EXPECT_TRUE(r.wa.flags_replaced);
-  EXPECT_EQ(r.wa.rh[0], 85.0f);
-  EXPECT_EQ(r.wa.rh[1], kMissing);
-  EXPECT_EQ(r.wa.rh[2], above * 100.0f);
-  EXPECT_TRUE(std::isnan(r.wa.rh[3]));
-  EXPECT_EQ(r.wa.rh[4], -999.99f * 100.0f);
-  EXPECT_EQ(r.wa.rh[5 * 6 + 4], kMissing);
-  EXPECT_EQ(r.wa.tp[1], kMissing);
-  EXPECT_EQ(r.wa.tp[2], below);
-  EXPECT_EQ(r.wa.q[1], kMissing);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kPsfc)[1], 0.0f);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm1)[1], 0.0f);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kSoilm2)[1], 0.0f);
-  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], kUpstreamFlag);
-  for (int k = 1; k <= 6; ++k) r.wa.pr[k - 1] = 1100.0f - 100.0f * static_cast<float>(k);
+  EXPECT_TRUE(r.wa.flags_replaced());
+  EXPECT_EQ(r.wa.rh()[0], 85.0f);
+  EXPECT_EQ(r.wa.rh()[1], kMissing);
+  EXPECT_EQ(r.wa.rh()[2], above * 100.0f);
+  EXPECT_TRUE(std::isnan(r.wa.rh()[3]));
+  EXPECT_EQ(r.wa.rh()[4], -999.99f * 100.0f);
+  EXPECT_EQ(r.wa.rh()[5 * 6 + 4], kMissing);
+  EXPECT_EQ(r.wa.tp()[1], kMissing);
+  EXPECT_EQ(r.wa.tp()[2], below);
+  EXPECT_EQ(r.wa.q()[1], kMissing);
+  EXPECT_EQ(r.wa.level(r.wa.slp(), kPsfc)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp(), kSoilm1)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp(), kSoilm2)[1], 0.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp(), kLsm)[1], kUpstreamFlag);
+  for (int k = 1; k <= 6; ++k) r.wa.pr()[k - 1] = 1100.0f - 100.0f * static_cast<float>(k);
   std::ostringstream out;
   check_missing_data(r.cfg, r.wa, out);
   EXPECT_EQ(out.str(), " Check for any missing data\n");
-  EXPECT_EQ(r.wa.level(r.wa.slp, kLsm)[1], 1.0f);
+  EXPECT_EQ(r.wa.level(r.wa.slp(), kLsm)[1], 1.0f);
 }
 
 // Extra payload values and records after the last are ignored, whether the
@@ -265,11 +265,11 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
   std::string file = frame_records(p) + frame_record(numbered_payload(34, 5)) + be32(0xffffffff) + "junk";
   for (bool fifo : {false, true}) {
     Loaded r = load(nx, ny, nz, file, fifo);
-    expect_record(r.wa.level(r.wa.uw, 4), nx, ny, 7, 1.0f, "uw 4");
-    expect_record(r.wa.level(r.wa.vw, 1), nx, ny, 8, 1.0f, "vw 1");
-    expect_record(r.wa.level(r.wa.rh, 1), nx, ny, 21, 100.0f, "rh 1");
-    expect_record(r.wa.level(r.wa.rh, 2), nx, ny, 22, 100.0f, "rh 2");
-    expect_record(r.wa.level(r.wa.slp, kSoilm4), nx, ny, 33, 1.0f, "soilm4");
+    expect_record(r.wa.level(r.wa.uw(), 4), nx, ny, 7, 1.0f, "uw 4");
+    expect_record(r.wa.level(r.wa.vw(), 1), nx, ny, 8, 1.0f, "vw 1");
+    expect_record(r.wa.level(r.wa.rh(), 1), nx, ny, 21, 100.0f, "rh 1");
+    expect_record(r.wa.level(r.wa.rh(), 2), nx, ny, 22, 100.0f, "rh 2");
+    expect_record(r.wa.level(r.wa.slp(), kSoilm4), nx, ny, 33, 1.0f, "soilm4");
     std::string warnings =
         "Input2ModelData: warning: anl.bin: record 7: payload of 60 bytes is longer than a field of "
         "4 x nx x ny = 48 bytes; the control file's grid may be smaller than the file's\n";
@@ -292,8 +292,8 @@ TEST(ReadInputFields, RecordsOfSeveralReads) {
   for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}})
     for (bool fifo : {false, true}) {
       Loaded r = load(nx, ny, 0, frame_records(numbered_payloads(13, nx * ny)), fifo);
-      expect_record(r.wa.level(r.wa.slp, kTopo), nx, ny, 1, 1.0f, "topo");
-      expect_record(r.wa.level(r.wa.slp, kSoilm4), nx, ny, 13, 1.0f, "soilm4");
+      expect_record(r.wa.level(r.wa.slp(), kTopo), nx, ny, 1, 1.0f, "topo");
+      expect_record(r.wa.level(r.wa.slp(), kSoilm4), nx, ny, 13, 1.0f, "soilm4");
     }
   const std::string file = frame_records(numbered_payloads(1, 301 * 1000)).substr(0, 4 + 1100000);
   for (bool fifo : {false, true})

@@ -1,32 +1,15 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "common/listout.h"
+#include "format/grid_description.h"
 #include "support/temp_dir.h"
 
 namespace i2m::inspect::testing {
-
-namespace {
-
-constexpr const char* kLabels3d[] = {
-    "Zonal wind                (m/s)",   "Meridional wind           (m/s)",
-    "Geopotential height       (m)",     "Specific humidity         (kg/kg)",
-    "Temperature               (K)",
-};
-constexpr const char* kLabels2d[] = {
-    "Land-sea mask             ( )",     "M S L Pressure            (hPa)",
-    "Surface Pressure          (hPa)",   "Topography                (m)",
-    "Soil Temperature  layer 1 (K)",     "Soil Moisture layer 1     (0-1)",
-    "Soil Temperature  layer 2 (K)",     "Soil Moisture layer 2     (0-1)",
-    "Soil Temperature  layer 3 (K)",     "Soil Moisture layer 3     (0-1)",
-    "Soil Temperature  layer 4 (K)",     "Soil Moisture layer 4     (0-1)",
-};
-
-}  // namespace
 
 Fixture clean_fixture() {
   Fixture f;
@@ -83,21 +66,11 @@ Fixture synthetic_fixture() {
 }
 
 std::string gdsinfo_text(const Fixture& f) {
-  std::string t = ListLine().integer(f.nz).text(" => Number of Levels").str();
-  t += ListLine().text("Pressure in Pa").str();
-  for (int32_t k = f.nz; k >= 1; --k) t += ListLine().real(100.0f * f.pr[static_cast<std::size_t>(k - 1)]).str();
-  for (int e = 1; e <= 12; ++e)
-    t += ListLine().integer(f.kgds[static_cast<std::size_t>(e - 1)]).text("kgds(" + std::to_string(e) + ")").str();
-  t += "\n";
-  t += ListLine().text("Fields names and writing order").str();
-  t += "\n";
-  t += ListLine().text("        3D ").str();
-  t += ListLine().text("first written record: botton of the atmosphere").str();
-  for (const char* l : kLabels3d) t += ListLine().text(l).str();
-  t += "\n";
-  t += ListLine().text("        2D").str();
-  for (const char* l : kLabels2d) t += ListLine().text(l).str();
-  return t;
+  // The twelfth line carries element 20.
+  Kgds g{};
+  std::copy_n(f.kgds.begin(), 11, g.begin());
+  g[19] = f.kgds[11];
+  return grid_description_text(f.nz, f.pr, g);
 }
 
 std::string work_bytes(const Fixture& f) {

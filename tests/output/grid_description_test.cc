@@ -49,7 +49,7 @@ struct Grid {
     cfg.dlat = 1000;
     wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
     std::size_t k = 0;
-    for (float p : levels) wa.pr[k++] = p;
+    for (float p : levels) wa.pr()[k++] = p;
   }
 };
 

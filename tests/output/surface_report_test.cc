@@ -22,7 +22,7 @@ struct Stack {
     for (int k = 1; k <= 12; ++k)
       for (int j = 1; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
-          wa.level(wa.slp, k)[(j - 1) * nx + (i - 1)] = static_cast<float>(10000 * k + 100 * j + i);
+          wa.level(wa.slp(), k)[(j - 1) * nx + (i - 1)] = static_cast<float>(10000 * k + 100 * j + i);
   }
   std::string report() const {
     std::ostringstream out;

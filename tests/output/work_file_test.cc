@@ -28,14 +28,14 @@ constexpr int32_t kNx = 4, kNy = 3, kNz = 2;
 struct Case {
   WorkArrays wa;
   Case() : wa(make_work_arrays(kNx, kNy, kNz)) {
-    float* fields[] = {wa.uw, wa.vw, wa.ht, wa.qnew2, wa.tp};
+    float* fields[] = {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()};
     for (int f = 0; f < 5; ++f)
       for (int k = 1; k <= kNz; ++k)
         for (int j = 1; j <= kNy; ++j)
           for (int i = 1; i <= kNx; ++i) wa.level(fields[f], k)[(j - 1) * kNx + i - 1] = value(f + 1, k, i, j);
     for (int s = 1; s <= 12; ++s)
       for (int j = 1; j <= kNy; ++j)
-        for (int i = 1; i <= kNx; ++i) wa.level(wa.slp, s)[(j - 1) * kNx + i - 1] = value(5 + s, 1, i, j);
+        for (int i = 1; i <= kNx; ++i) wa.level(wa.slp(), s)[(j - 1) * kNx + i - 1] = value(5 + s, 1, i, j);
   }
   static float value(int f, int k, int i, int j) {
     return static_cast<float>(f * 1000 + k * 100 + j * 10 + i) + 0.5f;
@@ -60,7 +60,7 @@ std::string run(Case& c, const std::string& inpath, std::ostream& out) {
 TEST(WorkFile, RecordLayout) {
   ScopedTempDir dir;
   Case c;
-  c.wa.uw[0] = 1.0f;  // (1, 1) of level 1
+  c.wa.uw()[0] = 1.0f;  // (1, 1) of level 1
   std::ostringstream out;
   ASSERT_EQ(run(c, "anl.bin", out), "anl.bin.MULwrk");
   const std::string bytes = read_file("anl.bin.MULwrk");
@@ -89,9 +89,9 @@ TEST(WorkFile, ValuesAreWrittenBitForBit) {
   ScopedTempDir dir;
   Case c;
   const uint32_t nan_bits = 0x7fc01234u;
-  std::memcpy(&c.wa.level(c.wa.qnew2, 2)[5], &nan_bits, 4);
-  c.wa.level(c.wa.tp, 1)[7] = -99999.0f;
-  c.wa.level(c.wa.slp, 12)[11] = -0.0f;
+  std::memcpy(&c.wa.level(c.wa.qnew2(), 2)[5], &nan_bits, 4);
+  c.wa.level(c.wa.tp(), 1)[7] = -99999.0f;
+  c.wa.level(c.wa.slp(), 12)[11] = -0.0f;
   std::ostringstream out;
   run(c, "anl.bin", out);
   const std::string bytes = read_file("anl.bin.MULwrk");

@@ -10,11 +10,6 @@
 namespace i2m {
 namespace {
 
-class DeriveSpecificHumidity : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { es_ini(); }
-};
-
 ::testing::AssertionResult five_digits(double v, double ref) {
   const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(ref))) - 4);
   if (std::fabs(v - ref) <= 0.5 * unit) return ::testing::AssertionSuccess();
@@ -24,15 +19,15 @@ class DeriveSpecificHumidity : public ::testing::Test {
 // qnew2 at a single grid point.
 float derive_one(float tp, float rh, float pr) {
   WorkArrays wa = make_work_arrays(1, 1, 1);
-  wa.tp[0] = tp;
-  wa.rh[0] = rh;
-  wa.pr[0] = pr;
-  wa.qnew2[0] = 12345.0f;
+  wa.tp()[0] = tp;
+  wa.rh()[0] = rh;
+  wa.pr()[0] = pr;
+  wa.qnew2()[0] = 12345.0f;
   derive_specific_humidity(wa);
-  return wa.qnew2[0];
+  return wa.qnew2()[0];
 }
 
-TEST_F(DeriveSpecificHumidity, ReferenceValues) {
+TEST(DeriveSpecificHumidity, ReferenceValues) {
   const struct {
     float tp, pr, rh;
     double q;
@@ -45,22 +40,22 @@ TEST_F(DeriveSpecificHumidity, ReferenceValues) {
     EXPECT_TRUE(five_digits(derive_one(c.tp, c.rh, c.pr), c.q)) << c.tp << " K " << c.rh << " %";
 }
 
-TEST_F(DeriveSpecificHumidity, EdgesOfTheFormula) {
+TEST(DeriveSpecificHumidity, EdgesOfTheFormula) {
   EXPECT_EQ(std::bit_cast<uint32_t>(derive_one(290.0f, 0.0f, 1000.0f)), 0u);  // +0, not -0
   // 100·273.15f is exactly 27315: the entry of 273.15 K, not of 273.14 K.
-  const float e = esat[27315 - kEsatFirst];
+  const float e = esat()[27315 - kEsatFirst];
   EXPECT_EQ(derive_one(273.15f, 50.0f, 1000.0f), 50.0f * ((0.00622f * e) / (1000.0f - e)));
   // Below the table's first temperature the 150 K entry serves, as for any
   // present value.
-  const float cold = esat[0];
+  const float cold = esat()[0];
   EXPECT_EQ(derive_one(100.0f, 50.0f, 500.0f), 50.0f * ((0.00622f * cold) / (500.0f - cold)));
 }
 
 // Missing inputs give a missing humidity, never a plausible or huge number;
 // not-a-number wins over the marker.
-TEST_F(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
+TEST(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
   const float nan = std::nanf("");
-  const float e300 = esat[30000 - kEsatFirst];
+  const float e300 = esat()[30000 - kEsatFirst];
   const struct {
     const char* what;
     float tp, rh, pr;
@@ -92,31 +87,31 @@ TEST_F(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
 // different pressure on every level and scattered missing inputs: every
 // present point is the fixed grouping of its own inputs, bit for bit, and
 // every missing one is missing.
-TEST_F(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
+TEST(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
   constexpr int32_t nx = 37, ny = 29, nz = 3;
   WorkArrays wa = make_work_arrays(nx, ny, nz);
   const float pr[nz] = {1000.0f, 850.0f, 300.0f};
-  const std::size_t n3 = wa.nxy * nz;
+  const std::size_t n3 = wa.nxy() * nz;
   for (std::size_t n = 0; n < n3; ++n) {
-    wa.tp[n] = 140.0f + 0.0987f * static_cast<float>(n);  // up to 454 K
-    wa.rh[n] = static_cast<float>(n % 101) + 0.25f;
-    if (n % 97 == 5) wa.tp[n] = -99999.0f;
-    if (n % 89 == 7) wa.rh[n] = -99999.0f;
-    if (n % 83 == 3) wa.rh[n] = std::nanf("");
-    wa.qnew2[n] = -1.0f;
+    wa.tp()[n] = 140.0f + 0.0987f * static_cast<float>(n);  // up to 454 K
+    wa.rh()[n] = static_cast<float>(n % 101) + 0.25f;
+    if (n % 97 == 5) wa.tp()[n] = -99999.0f;
+    if (n % 89 == 7) wa.rh()[n] = -99999.0f;
+    if (n % 83 == 3) wa.rh()[n] = std::nanf("");
+    wa.qnew2()[n] = -1.0f;
   }
-  for (int32_t k = 0; k < nz; ++k) wa.pr[k] = pr[k];
+  for (int32_t k = 0; k < nz; ++k) wa.pr()[k] = pr[k];
   derive_specific_humidity(wa);
   for (std::size_t n = 0; n < n3; ++n) {
-    const float prk = pr[n / wa.nxy];
-    const float e = esat[static_cast<std::size_t>(esat_index(wa.tp[n]) - kEsatFirst)];
-    float want = wa.rh[n] * ((0.00622f * e) / (prk - e));
-    if (wa.tp[n] == -99999.0f || wa.rh[n] == -99999.0f || e >= prk) want = -99999.0f;
-    if (std::isnan(wa.rh[n])) {
-      ASSERT_TRUE(std::isnan(wa.qnew2[n])) << "point " << n;
+    const float prk = pr[n / wa.nxy()];
+    const float e = esat()[static_cast<std::size_t>(esat_index(wa.tp()[n]) - kEsatFirst)];
+    float want = wa.rh()[n] * ((0.00622f * e) / (prk - e));
+    if (wa.tp()[n] == -99999.0f || wa.rh()[n] == -99999.0f || e >= prk) want = -99999.0f;
+    if (std::isnan(wa.rh()[n])) {
+      ASSERT_TRUE(std::isnan(wa.qnew2()[n])) << "point " << n;
       continue;
     }
-    ASSERT_EQ(std::bit_cast<uint32_t>(wa.qnew2[n]), std::bit_cast<uint32_t>(want)) << "point " << n;
+    ASSERT_EQ(std::bit_cast<uint32_t>(wa.qnew2()[n]), std::bit_cast<uint32_t>(want)) << "point " << n;
   }
 }
 

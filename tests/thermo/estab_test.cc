@@ -11,7 +11,7 @@ namespace {
 class Estab : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { es_ini(); }
-  static float entry(int32_t n) { return esat[static_cast<std::size_t>(n - kEsatFirst)]; }
+  static float entry(int32_t n) { return esat()[static_cast<std::size_t>(n - kEsatFirst)]; }
 };
 
 // True when v rounds to ref at five significant digits.

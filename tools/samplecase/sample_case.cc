@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/input_records.h"
 
 namespace i2m {
 
@@ -151,25 +152,31 @@ std::string encode_field(const float* field, int32_t nx, int32_t ny) {
 std::vector<std::string> encode_records(const SampleCase& c) {
   const std::size_t nxy = static_cast<std::size_t>(c.nx) * static_cast<std::size_t>(c.ny);
   std::vector<std::string> records;
-  const auto add = [&](const std::vector<float>& f, std::size_t levels) {
-    for (std::size_t k = 0; k < levels; ++k) records.push_back(encode_field(f.data() + k * nxy, c.nx, c.ny));
+  const auto source = [&](InputField f) -> const std::vector<float>& {
+    switch (f) {
+      case InputField::kTopo: return c.topo;
+      case InputField::kLsm: return c.lsm;
+      case InputField::kPsfc: return c.psfc;
+      case InputField::kUw: return c.uw;
+      case InputField::kVw: return c.vw;
+      case InputField::kHt: return c.ht;
+      case InputField::kMslp: return c.mslp;
+      case InputField::kTp: return c.tp;
+      case InputField::kRh: return c.rh;
+      case InputField::kQ: return c.q;
+      case InputField::kUnused: return c.unused;
+      case InputField::kSoilt1: return c.soilt12;
+      case InputField::kSoilt4: return c.soilt34;
+      case InputField::kSoilm1: return c.soilm12;
+      case InputField::kSoilm4: return c.soilm34;
+    }
+    return c.unused;
   };
-  const std::size_t nlev = static_cast<std::size_t>(std::max(c.nz, 0));
-  add(c.topo, 1);
-  add(c.lsm, 1);
-  add(c.psfc, 1);
-  add(c.uw, nlev);
-  add(c.vw, nlev);
-  add(c.ht, nlev);
-  add(c.mslp, 1);
-  add(c.tp, nlev);
-  add(c.rh, nlev);
-  add(c.q, static_cast<std::size_t>(std::max(c.nz - 5, 0)));
-  add(c.unused, 5);
-  add(c.soilt12, 1);
-  add(c.soilt34, 1);
-  add(c.soilm12, 1);
-  add(c.soilm34, 1);
+  for (const InputGroup& g : kInputGroups) {
+    const std::vector<float>& f = source(g.field);
+    const auto n = static_cast<std::size_t>(records_in(g, std::max(c.nz, 0)));
+    for (std::size_t k = 0; k < n; ++k) records.push_back(encode_field(f.data() + k * nxy, c.nx, c.ny));
+  }
   return records;
 }
 

@@ -1,0 +1,37 @@
+// Values that the input field file, the work file and the grid description
+// file share with every program that reads or writes them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace i2m {
+
+// The upstream decoder's missing flag, 9.999e20 as a 4-byte float.
+inline constexpr float kUpstreamFlag = 9.999e20f;
+// The system's own missing value in the 3D fields.
+inline constexpr float kMissing = -99999.0f;
+
+// Surface fields in the stack of the work file.
+inline constexpr int32_t kSlots = 12;
+
+// Surface stack slots, numbered from 1, in work-file order.
+enum Slot : int {
+  kLsm = 1, kMslp, kPsfc, kTopo,
+  kSoilt1, kSoilm1, kSoilt2, kSoilm2, kSoilt3, kSoilm3, kSoilt4, kSoilm4,
+};
+
+// Levels below the top five carry specific humidity in the input field file.
+constexpr int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
+
+// The tag of the work file's name, which the surface report prints too.
+inline constexpr std::string_view kOutputTag = "MULwrk ";
+
+// Replaces every upstream flag among n values by `replacement`.
+inline void replace_flag(float* v, std::size_t n, float replacement) {
+  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
+}
+
+}  // namespace i2m
