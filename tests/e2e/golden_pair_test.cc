@@ -62,7 +62,7 @@ void expect_golden(const std::string& produced, const std::string& golden_path) 
   }
   EXPECT_TRUE(read_file(golden_path) == produced)
       << golden_path << " differs from what the converter writes now; if the change is meant, rerun with "
-      << "I2M_UPDATE_GOLDEN=1 to write it anew";
+      << "I2M_UPDATE_GOLDEN=1 e2e_tests --gtest_filter='GoldenPair.*' to write it anew";
 }
 
 TEST(GoldenPair, MarkedCaseForThePythonReader) {
