@@ -6,7 +6,7 @@ from i2m_view import GdsinfoError, parse_gdsinfo
 
 def test_levels_grid_and_labels():
     g = parse_gdsinfo(fixture.gdsinfo_text())
-    assert g.pa == [100000.0, 85000.0, 50000.0]  # level 1, the bottom, first
+    assert g.pa == [100000.0, 97500.0, 95000.0]  # level 1, the bottom, first
     assert [g.kgds[e] for e in range(1, 12)] == fixture.KGDS[:11]
     assert g.kgds[20] == 255
     assert (g.nx, g.ny, g.nz) == (4, 3, 3)
@@ -31,16 +31,16 @@ def test_layout_of_blanks_and_line_ends_does_not_matter(change):
 
 @pytest.mark.parametrize("old, new, fault", [
     ("3  => Number", "4  => Number", "g: 41 lines, but 4 levels need 42"),
-    ("85000.0000", "-85000.0000", 'g: line 4: expected a positive pressure in Pa, found "-85000.0000"'),
+    ("97500.0000", "-97500.0000", 'g: line 4: expected a positive pressure in Pa, found "-97500.0000"'),
     ("kgds(5)", "kgds(6)", 'g: line 10: expected an integer followed by "kgds(5)", found "-20000 kgds(6)"'),
     ("(kg/kg)", "(g/kg)",
      'g: line 26: expected the label "Specific humidity (kg/kg)", found "Specific humidity         (g/kg)"'),
     ("          4 kgds(2)", "          0 kgds(2)", "g: a grid of 0 x 3 points (kgds(2) x kgds(3)) holds no point"),
     # What the inspection tool refuses: beyond a 4-byte float, a sign it
     # does not read, and control characters other than blanks in a label.
-    ("   50000.0000", "1e39", 'g: line 3: expected a positive pressure in Pa, found "1e39"'),
-    ("   50000.0000", "1e-50", 'g: line 3: expected a positive pressure in Pa, found "1e-50"'),
-    ("   50000.0000", "+50000", 'g: line 3: expected a positive pressure in Pa, found "+50000"'),
+    ("   95000.0000", "1e39", 'g: line 3: expected a positive pressure in Pa, found "1e39"'),
+    ("   95000.0000", "1e-50", 'g: line 3: expected a positive pressure in Pa, found "1e-50"'),
+    ("   95000.0000", "+50000", 'g: line 3: expected a positive pressure in Pa, found "+50000"'),
     ("Zonal wind ", "Zonal\x0bwind ",
      'g: line 23: expected the label "Zonal wind (m/s)", found "Zonal\x0bwind                (m/s)"'),
 ])

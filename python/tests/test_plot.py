@@ -14,7 +14,7 @@ def png_size(path):
     return struct.unpack(">II", data[16:24])
 
 
-@pytest.mark.parametrize("var, level", [("tp", 850.0), ("uw", 850.0), ("vw", 500.0), ("lsm", None),
+@pytest.mark.parametrize("var, level", [("tp", 975.0), ("uw", 975.0), ("vw", 950.0), ("lsm", None),
                                         ("soilm1", None), ("soilm4", None), ("mslp", None)])
 def test_map_is_a_png_of_the_fixed_size(work_file, tmp_path, var, level):
     out = tmp_path / f"{var}.png"
@@ -24,12 +24,12 @@ def test_map_is_a_png_of_the_fixed_size(work_file, tmp_path, var, level):
 
 def test_map_level_must_be_one_of_the_file(work_file, tmp_path):
     ds = open_work_file(work_file)
-    with pytest.raises(ValueError, match="no level at 700 hPa; the levels are 1000, 850, 500"):
+    with pytest.raises(ValueError, match="no level at 700 hPa; the levels are 1000, 975, 950"):
         plot_map(ds, "tp", 700, tmp_path / "x.png")
     with pytest.raises(ValueError, match="tp is a 3D field: give a level in hPa"):
         plot_map(ds, "tp", None, tmp_path / "x.png")
     with pytest.raises(ValueError, match="lsm is a surface field: it has no level"):
-        plot_map(ds, "lsm", 850, tmp_path / "x.png")
+        plot_map(ds, "lsm", 975, tmp_path / "x.png")
 
 
 def test_profile_is_a_png_of_the_fixed_size(work_file, tmp_path):
@@ -42,9 +42,9 @@ def test_profile_is_a_png_of_the_fixed_size(work_file, tmp_path):
 
 def test_commands_name_their_picture(work_file, tmp_path, monkeypatch, capsys):
     monkeypatch.chdir(tmp_path)
-    assert main(["map", "fx.MULwrk", "tp", "--level", "850"]) == 0
-    assert capsys.readouterr().out == "fx.MULwrk.tp.850hPa.png\n"
-    assert png_size(tmp_path / "fx.MULwrk.tp.850hPa.png") == MAP_SIZE
+    assert main(["map", "fx.MULwrk", "tp", "--level", "975"]) == 0
+    assert capsys.readouterr().out == "fx.MULwrk.tp.975hPa.png\n"
+    assert png_size(tmp_path / "fx.MULwrk.tp.975hPa.png") == MAP_SIZE
     assert main(["profile", "fx.MULwrk", "--latlon", "11.8,-19.1", "-o", "p.png"]) == 0
     assert capsys.readouterr().out == "p.png\n"
     assert png_size(tmp_path / "p.png") == PROFILE_SIZE

@@ -25,7 +25,7 @@ def test_dimensions_and_coordinates(work_file):
     for v in ("lsm", "mslp", "psfc", "topo", "soilt1", "soilm1", "soilt4", "soilm4"):
         assert ds[v].dims == ("lat", "lon")
     assert len(ds.data_vars) == 17
-    assert ds["level"].values.tolist() == [1000.0, 850.0, 500.0]
+    assert ds["level"].values.tolist() == [1000.0, 975.0, 950.0]
     assert ds["level"].attrs["units"] == "hPa"
     assert ds["lat"].values.tolist() == [10.0, 11.0, 12.0]  # south to north
     assert ds["lon"].values.tolist() == [-20.0, -19.0, -18.0, -17.0]
@@ -41,15 +41,19 @@ def test_values_with_missing_as_nan(work_file):
     for s, v in enumerate(("lsm", "mslp", "psfc", "topo", "soilt1", "soilm1", "soilt2", "soilm2", "soilt3",
                            "soilm3", "soilt4", "soilm4"), start=1):
         np.testing.assert_array_equal(ds[v].values, expected(r, 5 * NZ + s))
-    # The points the fixture marks, by coordinate.
-    assert ds["uw"].sel(level=1000, lat=10, lon=-20) == 11.0
-    assert np.isnan(ds["uw"].sel(level=850, lat=11, lon=-18))
-    assert ds["vw"].sel(level=500).isnull().all()
-    assert np.isnan(ds["tp"].sel(level=500, lat=12, lon=-20))
-    assert np.isnan(ds["soilt3"].sel(lat=10, lon=-20))
+    # The points the pair marks, by coordinate.
+    assert ds["ht"].sel(level=975, lat=11, lon=-18) == r[2 * NZ + 1, 1, 2]
+    assert np.isnan(ds["uw"].sel(level=975, lat=11, lon=-18))
+    assert ds["vw"].sel(level=950).isnull().sum() == 11
+    assert ds["vw"].sel(level=950, lat=10, lon=-20).notnull()
+    assert np.isnan(ds["tp"].sel(level=950, lat=12, lon=-20))
+    assert np.isnan(ds["qnew2"].sel(level=1000, lat=10, lon=-17))
+    assert np.isnan(ds["qnew2"].sel(level=1000, lat=11, lon=-17))
+    assert np.isnan(ds["psfc"].sel(lat=11, lon=-19))
     # 0.0 in the surface slots is a value, not a gap.
-    assert (ds["soilm4"] == 0.0).all()
-    assert ds["soilm1"].sel(lat=10, lon=-18) == 0.0
+    assert (ds["soilm4"].sel(lat=11) == 0.0).all()
+    assert ds["soilt1"].sel(lat=12, lon=-18) == 0.0
+    assert ds["mslp"].sel(lat=12, lon=-17) == 0.0
     assert ds["tp"].dtype == np.float32
 
 
@@ -67,12 +71,12 @@ def test_units_and_names(work_file):
 
 def test_records_are_read_from_the_file_when_used(work_file):
     ds = open_work_file(work_file)
-    # tp, 850 hPa, point (2, 1), rewritten after the dataset was opened.
+    # tp, 975 hPa, point (2, 1), rewritten after the dataset was opened.
     offset = ((4 * NZ + 1) * 12 + 0 * 4 + 1) * 4
     with open(work_file, "r+b") as f:
         f.seek(offset)
         f.write(np.array([123.5], dtype="<f4").tobytes())
-    assert ds["tp"].sel(level=850, lat=10, lon=-19) == 123.5
+    assert ds["tp"].sel(level=975, lat=10, lon=-19) == 123.5
 
 
 def test_netcdf_round_trip(work_file, tmp_path):
@@ -145,7 +149,7 @@ def test_grid_of_another_type_has_index_coordinates(work_file, tmp_path):
     ds = open_work_file(work_file)
     assert ds["tp"].dims == ("level", "y", "x")
     assert ds["x"].values.tolist() == [1, 2, 3, 4]
-    assert ds["tp"].sel(level=1000, y=1, x=1) == 290.0 + 0.5 - 1.0
+    assert ds["tp"].sel(level=1000, y=1, x=1) == fixture.records()[4 * NZ, 0, 0]
 
 
 def test_only_regular_files_are_read(work_file, tmp_path):

@@ -11,7 +11,7 @@
 #include "inspect/gdsinfo.h"
 #include "inspect/grid_point.h"
 #include "inspect/json_report.h"
-#include "inspect/layout_error.h"
+#include "format/layout_error.h"
 #include "inspect/options.h"
 #include "inspect/profile.h"
 #include "inspect/record_table.h"

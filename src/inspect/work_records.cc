@@ -7,7 +7,7 @@
 
 #include "common/byteorder.h"
 #include "common/failure.h"
-#include "inspect/layout_error.h"
+#include "format/layout_error.h"
 #include "inspect/regular_file.h"
 
 namespace i2m::inspect {

@@ -1,17 +1,22 @@
-#include "inspect/gdsinfo.h"
-
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
-#include "common/failure.h"
-#include "fixture.h"
-#include "inspect/layout_error.h"
+#include "format/grid_description.h"
+#include "format/layout_error.h"
 
-namespace i2m::inspect {
+namespace i2m {
 namespace {
 
-using testing::gdsinfo_text;
-using testing::synthetic_fixture;
+// 4 x 3 points on 1000, 850 and 500 hPa over 10N-12N, 20W-17W, as the writer
+// puts it.
+const Kgds kKgds = {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 0, 0, 0, 0, 0, 0, 0, 0, 255};
+
+std::string written(int32_t nz, const std::vector<float>& pr, const Kgds& kgds = kKgds) {
+  return grid_description_text(nz, pr, kgds);
+}
+
+std::string three_levels() { return written(3, {1000.0f, 850.0f, 500.0f}); }
 
 std::string fault_of(const std::string& text) {
   try {
@@ -30,7 +35,7 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 }
 
 TEST(ParseGdsinfo, ReadsLevelsGridAndLabels) {
-  const GridInfo g = parse_gdsinfo(gdsinfo_text(synthetic_fixture()), "g.gdsinfo");
+  const GridInfo g = parse_gdsinfo(three_levels(), "g.gdsinfo");
   ASSERT_EQ(g.nz(), 3);
   // The file lists the top first; level 1 is the bottom.
   EXPECT_EQ(g.pa[0], 100000.0f);
@@ -51,14 +56,15 @@ TEST(ParseGdsinfo, ReadsLevelsGridAndLabels) {
 }
 
 TEST(ParseGdsinfo, LayoutOfBlanksAndLineEndsDoesNotMatter) {
-  const std::string plain = gdsinfo_text(synthetic_fixture());
+  const std::string plain = three_levels();
   std::string crlf;
   for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string variants[] = {
       crlf,
       plain.substr(0, plain.size() - 1),  // no line feed after the last label
       plain + "\n\n",
-      replaced(replaced(plain, "          3 kgds(3)", "3\tkgds(3)"), "Pressure in Pa", "  Pressure   in Pa  "),
+      replaced(replaced(plain, "          3 kgds(3)", "3\tkgds(3)"), "Pressure in Pa",
+               "  Pressure   in Pa  "),
       replaced(plain, "100000.000", "1.0E+05"),
   };
   for (const std::string& v : variants) {
@@ -70,14 +76,15 @@ TEST(ParseGdsinfo, LayoutOfBlanksAndLineEndsDoesNotMatter) {
 }
 
 TEST(ParseGdsinfo, EachFaultNamesTheLine) {
-  const std::string good = gdsinfo_text(synthetic_fixture());
+  const std::string good = three_levels();
   const struct {
     std::string text;
     std::string fault;
   } cases[] = {
       {"", "g.gdsinfo: empty file"},
       {replaced(good, "3  => Number", "x  => Number"),
-       "g.gdsinfo: line 1: expected the number of levels followed by \"=> Number of Levels\", found \"x  => Number of "
+       "g.gdsinfo: line 1: expected the number of levels followed by \"=> Number of Levels\", found \"x  => "
+       "Number of "
        "Levels\""},
       {replaced(good, "3  => Number", "-1  => Number"),
        "g.gdsinfo: line 1: expected a number of levels of at least 0, found \"-1  => Number of Levels\""},
@@ -90,7 +97,8 @@ TEST(ParseGdsinfo, EachFaultNamesTheLine) {
        "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"85000.0000x\""},
       {replaced(good, "85000.0000", "-85000.0000"),
        "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"-85000.0000\""},
-      {replaced(good, "85000.0000", "NaN"), "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"NaN\""},
+      {replaced(good, "85000.0000", "NaN"),
+       "g.gdsinfo: line 4: expected a positive pressure in Pa, found \"NaN\""},
       {replaced(good, "kgds(5)", "kgds(6)"),
        "g.gdsinfo: line 10: expected an integer followed by \"kgds(5)\", found \"-20000 kgds(6)\""},
       {replaced(good, "      -20000 kgds(5)", "2147483648 kgds(5)"),
@@ -98,10 +106,12 @@ TEST(ParseGdsinfo, EachFaultNamesTheLine) {
       {replaced(good, "255 kgds(12)\n\n", "255 kgds(12)\n x\n"),
        "g.gdsinfo: line 18: expected an empty line, found \"x\""},
       {replaced(good, "botton", "bottom"),
-       "g.gdsinfo: line 22: expected \"first written record: botton of the atmosphere\", found \"first written "
+       "g.gdsinfo: line 22: expected \"first written record: botton of the atmosphere\", found \"first "
+       "written "
        "record: bottom of the atmosphere\""},
       {replaced(good, "(kg/kg)", "(g/kg)"),
-       "g.gdsinfo: line 26: expected the label \"Specific humidity (kg/kg)\", found \"Specific humidity         "
+       "g.gdsinfo: line 26: expected the label \"Specific humidity (kg/kg)\", found \"Specific humidity      "
+       "   "
        "(g/kg)\""},
       {replaced(good, "Land-sea mask             ( )", "Land-sea mask"),
        "g.gdsinfo: line 30: expected the label \"Land-sea mask ( )\", found \"Land-sea mask\""},
@@ -114,5 +124,33 @@ TEST(ParseGdsinfo, EachFaultNamesTheLine) {
   for (const auto& c : cases) EXPECT_EQ(fault_of(c.text), c.fault);
 }
 
+// What the writer puts down, the parser gives back: levels bottom first, in Pa,
+// every kgds element written, and the labels.
+TEST(ParseGdsinfo, ReadsBackWhatTheWriterWrote) {
+  const struct {
+    int32_t nz;
+    std::vector<float> pr;
+  } cases[] = {
+      {0, {}},
+      {1, {1000.0f}},
+      {6, {1013.25f, 987.654f, 850.0f, 500.0f, 123.456f, 0.1f}},
+  };
+  Kgds kgds{};
+  for (int n = 0; n < 20; ++n) kgds[n] = n < 11 || n == 19 ? 1000 * n - 7777 : 0;
+  kgds[1] = 7;
+  kgds[2] = 3;
+  for (const auto& c : cases) {
+    const GridInfo g = parse_gdsinfo(written(c.nz, c.pr, kgds), "g.gdsinfo");
+    ASSERT_EQ(g.nz(), c.nz);
+    for (int32_t k = 0; k < c.nz; ++k) EXPECT_EQ(g.pa[k], 100.0f * c.pr[k]) << k;
+    for (int e = 1; e <= 11; ++e) EXPECT_EQ(g.kgds[e], kgds[e - 1]) << e;
+    EXPECT_EQ(g.kgds[20], kgds[19]);
+    for (int f = 0; f < kFields3d; ++f)
+      EXPECT_EQ(kFieldLabels[f].substr(0, g.fields[f].name.size()), g.fields[f].name);
+    for (int s = 0; s < kSlots; ++s)
+      EXPECT_EQ(kSlotLabels[s].substr(0, g.slots[s].name.size()), g.slots[s].name);
+  }
+}
+
 }  // namespace
-}  // namespace i2m::inspect
+}  // namespace i2m
