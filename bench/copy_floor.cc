@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   }
   const size_t record = std::stoull(argv[2]);
   const unsigned long long out_bytes = std::stoull(argv[4]);
-  char* buf = static_cast<char*>(mmap(nullptr, record, PROT_READ | PROT_WRITE,
-                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* buf =
+      static_cast<char*>(mmap(nullptr, record, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   if (buf == MAP_FAILED) die("mmap");
   int in = open(argv[1], O_RDONLY);
   if (in < 0) die(argv[1]);

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: empty\n", arg[0]);
     return 2;
   }
-  char* buf = static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* buf =
+      static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   if (buf == MAP_FAILED) die("mmap");
   if (huge) madvise(buf, size, MADV_HUGEPAGE);
   for (size_t done = 0; done < size;) {

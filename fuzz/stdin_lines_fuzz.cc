@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 60000) {  // a pipe holds 64 KiB without a reader
     Outcome p = from_pipe(data, size);
     if (p.ok != f.ok || p.consumed != f.consumed) std::abort();
-    if (p.ok && (p.lines.inpath != f.lines.inpath || p.lines.secondline != f.lines.secondline))
-      std::abort();
+    if (p.ok && (p.lines.inpath != f.lines.inpath || p.lines.secondline != f.lines.secondline)) std::abort();
   }
   whole_run(data, size);
   return 0;

@@ -51,8 +51,10 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
   for (std::size_t k = 1; k <= wa.nlev(); ++k) {
     const std::size_t at = (k - 1) * wa.nxy();  // point (1, 1) of level k
     const float p = wa.pr()[k - 1];
-    if (wa.ht()[at] == kMissing) level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
-    if (wa.tp()[at] == kMissing) level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
+    if (wa.ht()[at] == kMissing)
+      level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
+    if (wa.tp()[at] == kMissing)
+      level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
     if (wa.rh()[at] == kMissing) {
       // The patch leaves no humidity level flagged, so it runs at most once;
       // the remaining tests of this level are skipped.
@@ -62,8 +64,10 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
       continue;
     }
     if (wa.uw()[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
-    if (wa.vw()[at] == kMissing) level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
-    if (wa.q()[at] == kMissing) level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
+    if (wa.vw()[at] == kMissing)
+      level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
+    if (wa.q()[at] == kMissing)
+      level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
   }
 }
 

@@ -66,8 +66,9 @@ void rh_fix(int32_t nx, int32_t ny, int32_t nz, float* field, const float* pr, s
   // A flagged level between present ones cannot be repaired.
   for (int32_t k = 1; k <= nz; ++k)
     if (flagged(k))
-      patch_failed(out, level_detail("relative humidity", "missing at grid point (1, 1) between present levels",
-                                     static_cast<std::size_t>(k), pr[k - 1]));
+      patch_failed(out,
+                   level_detail("relative humidity", "missing at grid point (1, 1) between present levels",
+                                static_cast<std::size_t>(k), pr[k - 1]));
 }
 
 }  // namespace i2m

@@ -65,8 +65,8 @@ void ListReader::fail(std::string_view fault) const {
 }
 
 void ListReader::fail_at_end(std::string_view what) const {
-  std::string fault = line_no_ == 0 ? std::string("file is empty")
-                                    : "file ends after line " + std::to_string(line_no_);
+  std::string fault =
+      line_no_ == 0 ? std::string("file is empty") : "file ends after line " + std::to_string(line_no_);
   throw ContentError(name_, fault + ", before " + std::string(what));
 }
 

@@ -47,11 +47,11 @@ class ListReader {
 
   int fd_;
   std::string name_;
-  std::string buf_;        // bytes read from fd_ and not yet taken as lines
-  std::size_t pos_ = 0;    // start of the next line in buf_
+  std::string buf_;      // bytes read from fd_ and not yet taken as lines
+  std::size_t pos_ = 0;  // start of the next line in buf_
   bool eof_ = false;
-  std::string line_;       // the current line, without its line end
-  std::size_t col_ = 0;    // next character of line_ to look at
+  std::string line_;     // the current line, without its line end
+  std::size_t col_ = 0;  // next character of line_ to look at
   long line_no_ = 0;
 };
 

@@ -11,8 +11,7 @@ int Report::fail(std::string_view message, int status) const {
 
 int Report::usage(const UsageError& e, int status) const {
   out_.flush();
-  err_ << program_ << ": " << e.what() << '\n'
-       << "Try '" << program_ << " --help' for more information.\n";
+  err_ << program_ << ": " << e.what() << '\n' << "Try '" << program_ << " --help' for more information.\n";
   err_.flush();
   return status;
 }

@@ -21,8 +21,7 @@ uint64_t element_count(std::initializer_list<int32_t> extents) {
     if (e < 1) return 0;
   uint64_t n = 1;
   for (int32_t e : extents) {
-    if (__builtin_mul_overflow(n, static_cast<uint64_t>(e), &n) || n >= kMaxElements)
-      throw OverflowError();
+    if (__builtin_mul_overflow(n, static_cast<uint64_t>(e), &n) || n >= kMaxElements) throw OverflowError();
   }
   return n;
 }
@@ -74,8 +73,7 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
   if (total > 0) {
     if (total > SIZE_MAX) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
     void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-      throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+    if (p == MAP_FAILED) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
     // Every page is written once; huge pages make that a few hundred faults
     // instead of hundreds of thousands, which costs far less whether the
     // previous job on the machine was a conversion or a program that used

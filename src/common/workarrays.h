@@ -36,8 +36,8 @@ class WorkArrays {
   float* dummy() const { return (*this)[Array::dummy]; }  // scratch field for unused input records
   float* pr() const { return (*this)[Array::pr]; }        // level pressures, hPa
 
-  std::size_t nxy() const { return s_.nxy; }    // points in one horizontal field
-  std::size_t nlev() const { return s_.nlev; }  // levels held (nz, or 0 when nz < 1)
+  std::size_t nxy() const { return s_.nxy; }      // points in one horizontal field
+  std::size_t nlev() const { return s_.nlev; }    // levels held (nz, or 0 when nz < 1)
   std::size_t bytes() const { return s_.bytes; }  // size of the whole mapping
 
   // Set by the input reader, which replaces the upstream missing flags while

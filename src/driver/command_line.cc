@@ -44,7 +44,8 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, std::o
   if (argc <= 1) return std::nullopt;
   const std::string_view a = argv[1];
   if (argc == 2 && a == "--help") return answer(out << kUsage, kExitComplete);
-  if (argc == 2 && a == "--version") return answer(out << "Input2ModelData " << kVersion << '\n', kExitComplete);
+  if (argc == 2 && a == "--version")
+    return answer(out << "Input2ModelData " << kVersion << '\n', kExitComplete);
   // The one usage fault names --help in its own line.
   const char* refused = (a == "--help" || a == "--version") ? argv[2] : argv[1];
   return Report("Input2ModelData", out, err)

@@ -10,6 +10,7 @@ namespace i2m {
 // field). `secondline` must have been read and is not used. Console lines go
 // to `out`, warnings to `err`; a failing stage throws and the work arrays are
 // released on the way out.
-void conv2model(const std::string& inpath, const std::string& secondline, std::ostream& out, std::ostream& err);
+void conv2model(const std::string& inpath, const std::string& secondline, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace i2m

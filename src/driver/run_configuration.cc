@@ -45,7 +45,7 @@ void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   // Every later stage works at grid point (1, 1); a grid without it cannot be converted.
   if (cfg.nx < 1 || cfg.ny < 1)
     throw ContentError(kControlFile, "grid of " + std::to_string(cfg.nx) + " x " + std::to_string(cfg.ny) +
-                                    " points: nx and ny must be at least 1");
+                                         " points: nx and ny must be at least 1");
 }
 
 }  // namespace i2m

@@ -25,10 +25,10 @@ class StageTimer {
 
 }  // namespace i2m
 
-#define I2M_STAGE(name, ...)           \
-  do {                                 \
+#define I2M_STAGE(name, ...)              \
+  do {                                    \
     ::i2m::StageTimer stage_timer_(name); \
-    __VA_ARGS__;                       \
+    __VA_ARGS__;                          \
   } while (0)
 #else
 #define I2M_STAGE(name, ...) \

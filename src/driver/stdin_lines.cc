@@ -56,8 +56,10 @@ bool read_line(LineSource& src, std::string& field) {
   for (int c; (c = src.get()) >= 0;) {
     any = true;
     if (c == '\n') break;
-    if (line.size() < kNameFieldWidth) line += static_cast<char>(c);
-    else cut = true;
+    if (line.size() < kNameFieldWidth)
+      line += static_cast<char>(c);
+    else
+      cut = true;
   }
   if (!any) return false;
   if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
@@ -72,7 +74,9 @@ InputLines read_input_lines(int fd) {
   InputLines lines;
   bool ok = read_line(src, lines.inpath) && read_line(src, lines.secondline);
   src.give_back_unused();
-  if (!ok) throw ContentError(kName, "ends before the second line (two lines are needed: the input field file, then any line)");
+  if (!ok)
+    throw ContentError(
+        kName, "ends before the second line (two lines are needed: the input field file, then any line)");
   return lines;
 }
 

@@ -19,8 +19,18 @@ inline constexpr int32_t kSlots = 12;
 
 // Surface stack slots, numbered from 1, in work-file order.
 enum Slot : int {
-  kLsm = 1, kMslp, kPsfc, kTopo,
-  kSoilt1, kSoilm1, kSoilt2, kSoilm2, kSoilt3, kSoilm3, kSoilt4, kSoilm4,
+  kLsm = 1,
+  kMslp,
+  kPsfc,
+  kTopo,
+  kSoilt1,
+  kSoilm1,
+  kSoilt2,
+  kSoilm2,
+  kSoilt3,
+  kSoilm3,
+  kSoilt4,
+  kSoilm4,
 };
 
 // Levels below the top five carry specific humidity in the input field file.

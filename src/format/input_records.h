@@ -11,7 +11,21 @@
 namespace i2m {
 
 enum class InputField {
-  kTopo, kLsm, kPsfc, kUw, kVw, kHt, kMslp, kTp, kRh, kQ, kUnused, kSoilt1, kSoilt4, kSoilm1, kSoilm4,
+  kTopo,
+  kLsm,
+  kPsfc,
+  kUw,
+  kVw,
+  kHt,
+  kMslp,
+  kTp,
+  kRh,
+  kQ,
+  kUnused,
+  kSoilt1,
+  kSoilt4,
+  kSoilm1,
+  kSoilm4,
 };
 
 // How many records a group holds.
@@ -25,13 +39,20 @@ struct InputGroup {
 // Relative humidity is a fraction in the file; the five unused records are
 // upstream fields that the converter skips.
 inline constexpr std::array<InputGroup, 15> kInputGroups{{
-    {InputField::kTopo, Extent::kOne},     {InputField::kLsm, Extent::kOne},
-    {InputField::kPsfc, Extent::kOne},     {InputField::kUw, Extent::kLevels},
-    {InputField::kVw, Extent::kLevels},    {InputField::kHt, Extent::kLevels},
-    {InputField::kMslp, Extent::kOne},     {InputField::kTp, Extent::kLevels},
-    {InputField::kRh, Extent::kLevels},    {InputField::kQ, Extent::kQLevels},
-    {InputField::kUnused, Extent::kFive},  {InputField::kSoilt1, Extent::kOne},
-    {InputField::kSoilt4, Extent::kOne},   {InputField::kSoilm1, Extent::kOne},
+    {InputField::kTopo, Extent::kOne},
+    {InputField::kLsm, Extent::kOne},
+    {InputField::kPsfc, Extent::kOne},
+    {InputField::kUw, Extent::kLevels},
+    {InputField::kVw, Extent::kLevels},
+    {InputField::kHt, Extent::kLevels},
+    {InputField::kMslp, Extent::kOne},
+    {InputField::kTp, Extent::kLevels},
+    {InputField::kRh, Extent::kLevels},
+    {InputField::kQ, Extent::kQLevels},
+    {InputField::kUnused, Extent::kFive},
+    {InputField::kSoilt1, Extent::kOne},
+    {InputField::kSoilt4, Extent::kOne},
+    {InputField::kSoilm1, Extent::kOne},
     {InputField::kSoilm4, Extent::kOne},
 }};
 

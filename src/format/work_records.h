@@ -16,25 +16,14 @@ inline constexpr int kFields3d = 5;
 // Labels in work-file order: the name blank-filled to 26 characters, then the
 // unit in parentheses. The grid description file lists them.
 inline constexpr std::array<std::string_view, kFields3d> kFieldLabels{
-    "Zonal wind                (m/s)",
-    "Meridional wind           (m/s)",
-    "Geopotential height       (m)",
-    "Specific humidity         (kg/kg)",
-    "Temperature               (K)",
+    "Zonal wind                (m/s)",   "Meridional wind           (m/s)", "Geopotential height       (m)",
+    "Specific humidity         (kg/kg)", "Temperature               (K)",
 };
 inline constexpr std::array<std::string_view, kSlots> kSlotLabels{
-    "Land-sea mask             ( )",
-    "M S L Pressure            (hPa)",
-    "Surface Pressure          (hPa)",
-    "Topography                (m)",
-    "Soil Temperature  layer 1 (K)",
-    "Soil Moisture layer 1     (0-1)",
-    "Soil Temperature  layer 2 (K)",
-    "Soil Moisture layer 2     (0-1)",
-    "Soil Temperature  layer 3 (K)",
-    "Soil Moisture layer 3     (0-1)",
-    "Soil Temperature  layer 4 (K)",
-    "Soil Moisture layer 4     (0-1)",
+    "Land-sea mask             ( )",   "M S L Pressure            (hPa)", "Surface Pressure          (hPa)",
+    "Topography                (m)",   "Soil Temperature  layer 1 (K)",   "Soil Moisture layer 1     (0-1)",
+    "Soil Temperature  layer 2 (K)",   "Soil Moisture layer 2     (0-1)", "Soil Temperature  layer 3 (K)",
+    "Soil Moisture layer 3     (0-1)", "Soil Temperature  layer 4 (K)",   "Soil Moisture layer 4     (0-1)",
 };
 
 // Record numbers, from 1: level k of 3D field f (0 = uw … 4 = tp), slot s.

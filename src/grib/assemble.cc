@@ -19,7 +19,9 @@ std::string hpa(float p) {
   return buf;
 }
 
-std::string describe(const Entry* e) { return "(table line " + std::to_string(e->line) + ": " + e->text + ")"; }
+std::string describe(const Entry* e) {
+  return "(table line " + std::to_string(e->line) + ": " + e->text + ")";
+}
 
 class Assembler {
  public:
@@ -89,14 +91,9 @@ class Assembler {
   bool fall_back(const Entry* e, std::vector<float>& out) {
     std::string name(name_of(e->field));
     switch (e->fallback.kind) {
-      case Fallback::kNone:
-        return false;
-      case Fallback::kFlag:
-        out.assign(a_.nxy, kFlag);
-        return true;
-      case Fallback::kValue:
-        out.assign(a_.nxy, e->fallback.value);
-        return true;
+      case Fallback::kNone: return false;
+      case Fallback::kFlag: out.assign(a_.nxy, kFlag); return true;
+      case Fallback::kValue: out.assign(a_.nxy, e->fallback.value); return true;
       case Fallback::kFromRh:
         derive_q_ = true;
         out.assign(a_.nxy, kFlag);
@@ -148,9 +145,7 @@ class Assembler {
         continue;
       }
       switch (o_.fill) {
-        case Fill::kError:
-          missing_.push_back(name + " at " + hpa(p) + " " + describe(e));
-          break;
+        case Fill::kError: missing_.push_back(name + " at " + hpa(p) + " " + describe(e)); break;
         case Fill::kFlag:
           out[k].assign(a_.nxy, kFlag);
           a_.notes.push_back(name + " at " + hpa(p) + ": no message; written as the upstream missing flag");
@@ -160,8 +155,9 @@ class Assembler {
             a_.notes.push_back(name + " at " + hpa(p) + ": no message; interpolated in log pressure");
           } else {
             out[k].assign(a_.nxy, kFlag);
-            a_.notes.push_back(name + " at " + hpa(p) +
-                               ": no message and no level on both sides; written as the upstream missing flag");
+            a_.notes.push_back(
+                name + " at " + hpa(p) +
+                ": no message and no level on both sides; written as the upstream missing flag");
           }
           break;
       }

@@ -37,9 +37,7 @@ struct Assembled {
   std::vector<std::string> notes;  // every fill and fallback used
   std::string dropped;             // the levels --levels common leaves out, if any
 
-  const std::vector<std::vector<float>>& levels_of(Field f) const {
-    return air[static_cast<std::size_t>(f)];
-  }
+  const std::vector<std::vector<float>>& levels_of(Field f) const { return air[static_cast<std::size_t>(f)]; }
   const std::vector<float>& field(Field f) const {
     return surface[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::kTopo)];
   }

@@ -95,8 +95,7 @@ std::vector<const float*> record_sequence(const Assembled& a, const float* unuse
   return r;
 }
 
-void write_field_file(const std::string& path, const std::vector<const float*>& records,
-                      std::size_t nxy) {
+void write_field_file(const std::string& path, const std::vector<const float*>& records, std::size_t nxy) {
   if (nxy > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / 4)
     throw IoError(path, "a field of " + std::to_string(nxy) + " points does not fit one record");
   uint32_t len = static_cast<uint32_t>(4 * nxy);
@@ -111,8 +110,8 @@ void write_field_file(const std::string& path, const std::vector<const float*>& 
   close_checked(fd, path);
 }
 
-CaseFiles write_case(const std::string& dir, const std::string& label,
-                     const std::string& valid_time, const Cut& cut, const Assembled& a) {
+CaseFiles write_case(const std::string& dir, const std::string& label, const std::string& valid_time,
+                     const Cut& cut, const Assembled& a) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());

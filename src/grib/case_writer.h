@@ -34,16 +34,15 @@ std::string control_text(const std::string& label, const Cut& cut, const std::ve
 std::vector<const float*> record_sequence(const Assembled& a, const float* unused);
 
 // Writes the records as big-endian framed records of nxy floats each.
-void write_field_file(const std::string& path, const std::vector<const float*>& records,
-                      std::size_t nxy);
+void write_field_file(const std::string& path, const std::vector<const float*>& records, std::size_t nxy);
 
 struct CaseFiles {
   std::string control, date, fields, stdin_lines;  // paths
-  std::size_t records = 0;                          // in the input field file
+  std::size_t records = 0;                         // in the input field file
 };
 
 // Writes all four files into `dir`, creating it if needed.
-CaseFiles write_case(const std::string& dir, const std::string& label,
-                     const std::string& valid_time, const Cut& cut, const Assembled& a);
+CaseFiles write_case(const std::string& dir, const std::string& label, const std::string& valid_time,
+                     const Cut& cut, const Assembled& a);
 
 }  // namespace i2m::grib

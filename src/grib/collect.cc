@@ -58,7 +58,9 @@ class FrameWriter {
   explicit FrameWriter(int fd) : fd_(fd) {}
   FrameWriter& tag(Tag t) { return raw(&t, 1); }
   template <class T>
-  FrameWriter& value(T v) { return raw(&v, sizeof v); }
+  FrameWriter& value(T v) {
+    return raw(&v, sizeof v);
+  }
   FrameWriter& text(const std::string& s) { return value<uint64_t>(s.size()).raw(s.data(), s.size()); }
   FrameWriter& raw(const void* p, std::size_t n) {
     write_all(fd_, p, n, kPipe);
@@ -84,7 +86,9 @@ class FrameReader {
   // False when the child's end closed before n bytes came.
   bool raw(void* p, std::size_t n) { return read_up_to(fd_, p, n, kPipe) == n; }
   template <class T>
-  bool value(T& v) { return raw(&v, sizeof v); }
+  bool value(T& v) {
+    return raw(&v, sizeof v);
+  }
   bool text(std::string& s) {
     uint64_t n = 0;
     if (!value(n) || n > (1u << 20)) return false;
@@ -198,12 +202,12 @@ UniqueFd open_grib_file(const std::string& path) {
   // Checked before the open as well, which has effects on some devices.
   auto refuse_kind = [&](const struct stat& st) {
     if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return;
-    std::string what = S_ISDIR(st.st_mode)                         ? "is a directory"
+    std::string what = S_ISDIR(st.st_mode)                          ? "is a directory"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device"
-                                                                   : "is not a regular file";
+                                                                    : "is not a regular file";
     throw IoError(path, what + ", not a GRIB file");
   };
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw IoError::from_errno(path, "cannot open for reading", errno);
   refuse_kind(st);
   UniqueFd fd = open_for_reading(path);
@@ -306,7 +310,7 @@ Collected collect(const std::vector<std::string>& files, const Table& table,
     std::vector<std::string> items;
     for (const auto& [t, where] : c.times) items.push_back(t + " (first in " + where + ")");
     throw InputError("the messages the table uses are valid at " + std::to_string(c.times.size()) +
-                     " different times; convert one time per run:",
+                         " different times; convert one time per run:",
                      items);
   }
   return c;

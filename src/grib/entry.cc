@@ -9,8 +9,8 @@
 #include "common/version.h"
 #include "grib/assemble.h"
 #include "grib/case_writer.h"
-#include "grib/errors.h"
 #include "grib/collect.h"
+#include "grib/errors.h"
 #include "grib/options.h"
 #include "grib/table.h"
 #include "grib/table_file.h"
@@ -39,15 +39,15 @@ void report(std::ostream& out, const Collected& c, const Assembled& a, const Cas
   out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used; window "
       << deg(w.lat_south) << " to " << deg(w.lat_north) << " N, " << deg(w.lon_west) << " to "
       << deg(w.lon_east) << " E: " << w.ny() << " rows x " << w.nx() << " columns\n";
-  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; the window's " << w.nx() << " x "
-      << w.ny() << " points are " << deg(w.dlon) << " x " << deg(w.dlat) << " degrees apart\n";
+  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; the window's " << w.nx() << " x " << w.ny()
+      << " points are " << deg(w.dlon) << " x " << deg(w.dlat) << " degrees apart\n";
   out << "valid time: " << c.valid_time << "\n";
   out << "levels (" << a.levels.size() << ", hPa):";
   for (float p : a.levels) out << ' ' << p;
   out << "\n";
   for (const std::string& n : a.notes) out << "note: " << n << "\n";
-  out << "wrote " << f.fields << " (" << f.records << " records), " << f.control << ", " << f.date
-      << ", " << f.stdin_lines << "\n";
+  out << "wrote " << f.fields << " (" << f.records << " records), " << f.control << ", " << f.date << ", "
+      << f.stdin_lines << "\n";
 }
 
 }  // namespace
@@ -57,8 +57,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
   try {
     Options o = parse_options(argc, argv);
     if (o.help || o.version) {
-      if (o.help) out << kUsage;
-      else out << kProgram << ' ' << kVersion << '\n';
+      if (o.help)
+        out << kUsage;
+      else
+        out << kProgram << ' ' << kVersion << '\n';
       out.flush();
       return out ? kExitOk : kExitFailed;
     }

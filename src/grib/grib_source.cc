@@ -78,7 +78,8 @@ class Message {
 
  private:
   void check(int err, const char* key) const {
-    if (err != CODES_SUCCESS) throw ContentError(where_, std::string("key ") + key + ": " + decode_error(err));
+    if (err != CODES_SUCCESS)
+      throw ContentError(where_, std::string("key ") + key + ": " + decode_error(err));
   }
   codes_handle* h_;
   std::string where_;
@@ -136,8 +137,8 @@ bool matches(const Entry& e, Keys& k, const Message& m) {
   bool param = false;
   for (const Param& p : e.params) {
     if (!p.short_name.empty() ? p.short_name == k.short_name
-                              : p.edition == k.edition && p.code[0] == k.code[0] &&
-                                    p.code[1] == k.code[1] && (k.edition == 1 || p.code[2] == k.code[2]))
+                              : p.edition == k.edition && p.code[0] == k.code[0] && p.code[1] == k.code[1] &&
+                                    (k.edition == 1 || p.code[2] == k.code[2]))
       param = true;
   }
   if (!param) return false;
@@ -161,7 +162,8 @@ LatLonGrid read_grid(const Message& m) {
     throw InputError(m.where() + ": grid type " + type +
                      "; only regular latitude-longitude grids (regular_ll) can be cut");
   if (m.get_long_or("jPointsAreConsecutive", 0) != 0 || m.get_long_or("alternativeRowScanning", 0) != 0)
-    throw InputError(m.where() + ": points stored column by column or in alternating rows; "
+    throw InputError(m.where() +
+                     ": points stored column by column or in alternating rows; "
                      "only row by row scanning is read");
   auto micro = [&](const char* key) { return std::llround(m.get_double(key) * 1e6); };
   LatLonGrid g;
@@ -194,11 +196,10 @@ std::string level_text(const Entry& e, float key) {
   return "its level";
 }
 
-
 }  // namespace
 
-void scan_file(std::FILE* f, const std::string& path, const Table& table,
-               const std::optional<Window>& window, ScanSink& sink) {
+void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
+               ScanSink& sink) {
   // NCEP packs fields such as u and v into one GRIB 2 message; each field
   // must come as a handle of its own.
   codes_grib_multi_support_on(nullptr);
@@ -242,12 +243,12 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table,
       if (e.pressure_levels) {
         key = static_cast<float>(k.type_of_level == "isobaricInPa" ? k.level / 100.0 : k.level);
         if (!(key > 0))
-          throw InputError(m.where() + ": pressure level " + std::to_string(k.level) + " (" + k.type_of_level +
-                           ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
+          throw InputError(m.where() + ": pressure level " + std::to_string(k.level) + " (" +
+                           k.type_of_level + ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
       }
       if (c.by_entry[i].contains(key))
-        throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) +
-                         " (" + e.text + ") at " + level_text(e, key));
+        throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
+                         e.text + ") at " + level_text(e, key));
       cut.resize(c.cut.nx() * c.cut.ny());
       apply_cut(c.cut, g.ni, v.data(), cut.data(),
                 [conv = e.conversion](double x) { return convert(conv, x); });

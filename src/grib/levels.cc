@@ -13,9 +13,7 @@ std::vector<float> choose_levels(LevelChoice choice, const std::vector<float>& l
                                  const std::vector<std::vector<float>>& present) {
   std::set<float, std::greater<float>> chosen;
   switch (choice) {
-    case LevelChoice::kList:
-      chosen.insert(list.begin(), list.end());
-      break;
+    case LevelChoice::kList: chosen.insert(list.begin(), list.end()); break;
     case LevelChoice::kAll:
       for (const auto& f : present) chosen.insert(f.begin(), f.end());
       break;
@@ -26,9 +24,8 @@ std::vector<float> choose_levels(LevelChoice choice, const std::vector<float>& l
       break;
   }
   if (chosen.empty())
-    throw InputError(choice == LevelChoice::kCommon
-                         ? "no pressure level is common to every 3D field"
-                         : "no pressure level to convert");
+    throw InputError(choice == LevelChoice::kCommon ? "no pressure level is common to every 3D field"
+                                                    : "no pressure level to convert");
   return {chosen.begin(), chosen.end()};
 }
 

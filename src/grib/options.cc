@@ -79,10 +79,12 @@ void levels(std::string_view s, LevelOptions& o) {
     o.list.clear();
     for (std::string_view p : split(s)) {
       double v = number(p, "--levels");
-      if (!(v > 0 && v < 10000)) throw UsageError("--levels: a pressure must lie above 0 and below 10000 hPa");
+      if (!(v > 0 && v < 10000))
+        throw UsageError("--levels: a pressure must lie above 0 and below 10000 hPa");
       // The case holds 4-byte floats, and a level must stay above 0 there.
       if (!(static_cast<float>(v) > 0))
-        throw UsageError("--levels: " + std::string(p) + " hPa is 0 as a 4-byte float; a pressure must lie above 0");
+        throw UsageError("--levels: " + std::string(p) +
+                         " hPa is 0 as a 4-byte float; a pressure must lie above 0");
       o.list.push_back(static_cast<float>(v));
     }
   }
@@ -95,7 +97,8 @@ std::string label(std::string_view s) {
     throw UsageError("--label: \"" + std::string(s) + "\" takes " + std::to_string(s.size()) +
                      " bytes; the label field holds 20 (a character outside ASCII takes 2 to 4)");
   for (char ch : s)
-    if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f') throw UsageError("--label: no control characters");
+    if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7f')
+      throw UsageError("--label: no control characters");
   return std::string(s);
 }
 
@@ -113,12 +116,16 @@ Fill fill(std::string_view s) {
 }  // namespace
 
 Options parse_options(int argc, char** argv) {
-  static const option longs[] = {
-      {"table", required_argument, nullptr, 't'},  {"window", required_argument, nullptr, 'w'},
-      {"levels", required_argument, nullptr, 'l'}, {"fill", required_argument, nullptr, 'f'},
-      {"output", required_argument, nullptr, 'o'}, {"label", required_argument, nullptr, 'L'},
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersionOption},
-      {"check-options", no_argument, nullptr, kCheckOption}, {nullptr, 0, nullptr, 0}};
+  static const option longs[] = {{"table", required_argument, nullptr, 't'},
+                                 {"window", required_argument, nullptr, 'w'},
+                                 {"levels", required_argument, nullptr, 'l'},
+                                 {"fill", required_argument, nullptr, 'f'},
+                                 {"output", required_argument, nullptr, 'o'},
+                                 {"label", required_argument, nullptr, 'L'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersionOption},
+                                 {"check-options", no_argument, nullptr, kCheckOption},
+                                 {nullptr, 0, nullptr, 0}};
   Options o;
   optind = 0;  // full reset: parse_options may run more than once in a process
   opterr = 0;  // faults are reported through UsageError
@@ -134,11 +141,10 @@ Options parse_options(int argc, char** argv) {
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;
-      case ':':
-        throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
+      case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
-        throw UsageError("unknown option " +
-                         (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])));
+        throw UsageError("unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                                          : std::string(argv[optind - 1])));
     }
   }
   for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);

@@ -60,8 +60,7 @@ class LineParser {
       return;
     }
     double top, bottom;
-    if (!number(s.substr(0, dash), top) || !number(s.substr(dash + 1), bottom) || top < 0 ||
-        bottom <= top)
+    if (!number(s.substr(0, dash), top) || !number(s.substr(dash + 1), bottom) || top < 0 || bottom <= top)
       fail("layer \"" + std::string(s) + "\" is not TOP-BOTTOM in cm with TOP below BOTTOM");
     e.layer = std::array<double, 2>{top, bottom};
   }
@@ -217,12 +216,9 @@ float convert(Conversion c, double v) {
   if (v == static_cast<double>(kFlag)) return kFlag;
   switch (c) {
     case Conversion::kPercent:
-    case Conversion::kPascal:
-      return to_float(v / 100.0);
-    case Conversion::kGeopotential:
-      return to_float(v / kGravity);
-    case Conversion::kNone:
-      break;
+    case Conversion::kPascal: return to_float(v / 100.0);
+    case Conversion::kGeopotential: return to_float(v / kGravity);
+    case Conversion::kNone: break;
   }
   return to_float(v);
 }

@@ -29,14 +29,24 @@
 namespace i2m::grib {
 
 enum class Field {
-  kU, kV, kZ, kT, kRh, kQ,                  // 3D, on the pressure levels
-  kTopo, kLsm, kPsfc, kMslp,                // surface
-  kSoilt12, kSoilt34, kSoilm12, kSoilm34,   // soil layer pairs
+  kU,
+  kV,
+  kZ,
+  kT,
+  kRh,
+  kQ,  // 3D, on the pressure levels
+  kTopo,
+  kLsm,
+  kPsfc,
+  kMslp,  // surface
+  kSoilt12,
+  kSoilt34,
+  kSoilm12,
+  kSoilm34,  // soil layer pairs
 };
 inline constexpr std::size_t kFieldCount = 14;
 inline constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "u", "v", "z", "t", "rh", "q", "topo", "lsm", "psfc", "mslp",
-    "soilt12", "soilt34", "soilm12", "soilm34"};
+    "u", "v", "z", "t", "rh", "q", "topo", "lsm", "psfc", "mslp", "soilt12", "soilt34", "soilm12", "soilm34"};
 
 inline bool is_3d(Field f) { return f <= Field::kQ; }
 inline bool is_soil(Field f) { return f >= Field::kSoilt12; }
@@ -44,9 +54,9 @@ inline std::string_view name_of(Field f) { return kFieldNames[static_cast<std::s
 
 // One way to name a parameter.
 struct Param {
-  std::string short_name;        // empty when given by numbers
-  int edition = 0;               // 1 or 2 when given by numbers
-  std::array<long, 3> code{};    // T.P (GRIB 1) or D.C.N (GRIB 2)
+  std::string short_name;      // empty when given by numbers
+  int edition = 0;             // 1 or 2 when given by numbers
+  std::array<long, 3> code{};  // T.P (GRIB 1) or D.C.N (GRIB 2)
 };
 
 enum class Conversion { kNone, kPercent, kGeopotential, kPascal };
@@ -59,14 +69,14 @@ struct Fallback {
 struct Entry {
   Field field{};
   std::vector<Param> params;
-  std::string type_of_level;        // "*" for any
-  bool pressure_levels = false;     // level column 'pl'
-  std::optional<long> level;        // a single level value
+  std::string type_of_level;                   // "*" for any
+  bool pressure_levels = false;                // level column 'pl'
+  std::optional<long> level;                   // a single level value
   std::optional<std::array<double, 2>> layer;  // top, bottom in cm
   Conversion conversion = Conversion::kNone;
   Fallback fallback;
-  int line = 0;                     // in the table file
-  std::string text;                 // the entry's columns, for messages
+  int line = 0;      // in the table file
+  std::string text;  // the entry's columns, for messages
 };
 
 struct Table {

@@ -33,8 +33,7 @@ void rows_of(const LatLonGrid& g, const Window& w, Cut& c) {
   int64_t lo = std::min(g.lat_first, g.lat_last), hi = std::max(g.lat_first, g.lat_last);
   if (south < lo || north > hi)
     throw InputError("window " + deg(south) + " to " + deg(north) +
-                     " degrees north reaches outside the grid's latitudes " + deg(lo) + " to " +
-                     deg(hi));
+                     " degrees north reaches outside the grid's latitudes " + deg(lo) + " to " + deg(hi));
   int64_t span = g.lat_last - g.lat_first;
   // Rows are taken north to south, whichever way the source stores them.
   bool north_first = span <= 0;
@@ -44,8 +43,7 @@ void rows_of(const LatLonGrid& g, const Window& w, Cut& c) {
     if (lat >= south && lat <= north) c.rows.push_back(r);
   }
   if (c.rows.empty())
-    throw InputError("window " + deg(south) + " to " + deg(north) +
-                     " degrees north holds no grid row");
+    throw InputError("window " + deg(south) + " to " + deg(north) + " degrees north holds no grid row");
   c.lat_north = along(g.lat_first, span, c.rows.front(), g.nj);
   c.lat_south = along(g.lat_first, span, c.rows.back(), g.nj);
   c.dlat = g.nj > 1 ? std::llabs(span) / (g.nj - 1) : 0;
@@ -91,15 +89,13 @@ void cols_of(const LatLonGrid& g, const Window& w, Cut& c) {
   };
   int64_t e0 = 0;
   while (e0 < limit && offset(e0) < start) ++e0;
-  for (int64_t e = e0; e < limit && static_cast<int64_t>(c.cols.size()) < g.ni &&
-                       offset(e) <= start + width;
+  for (int64_t e = e0; e < limit && static_cast<int64_t>(c.cols.size()) < g.ni && offset(e) <= start + width;
        ++e) {
     int64_t col = e % g.ni;
     c.cols.push_back(g.i_negative ? g.ni - 1 - col : col);
   }
   if (c.cols.empty())
-    throw InputError("window " + deg(west) + " to " + deg(east) +
-                     " degrees east holds no grid column");
+    throw InputError("window " + deg(west) + " to " + deg(east) + " degrees east holds no grid column");
   c.lon_west = west + (offset(e0) - start);
   c.lon_east = c.lon_west + (offset(e0 + static_cast<int64_t>(c.cols.size()) - 1) - offset(e0));
   c.dlon = inc;

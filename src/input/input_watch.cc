@@ -41,10 +41,12 @@ void InputWatch::record_read(int64_t record, int64_t payload) {
 void InputWatch::finish() {
   if (!regular_) return;
   struct stat now;
-  if (::fstat(fd_, &now) != 0) throw IoError::from_errno(path_, "cannot check the file after reading it", errno);
+  if (::fstat(fd_, &now) != 0)
+    throw IoError::from_errno(path_, "cannot check the file after reading it", errno);
   if (!unchanged(at_open_, now))
-    throw IoError(path_, "changed while it was read (its size or times differ from when it was opened); "
-                         "convert it again once it is complete");
+    throw IoError(path_,
+                  "changed while it was read (its size or times differ from when it was opened); "
+                  "convert it again once it is complete");
   if (now.st_size > consumed_)
     warn(std::to_string(now.st_size - consumed_) + " bytes after record " + std::to_string(records_) +
          ", the last one read; the control file may list fewer levels than the file holds");

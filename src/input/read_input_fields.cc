@@ -46,7 +46,9 @@ struct Destination {
 };
 
 Destination destination(InputField f, const WorkArrays& wa) {
-  const auto slot = [&](Slot s, RecordReader::Decode d) { return Destination{wa.level(wa.slp(), s), d, true}; };
+  const auto slot = [&](Slot s, RecordReader::Decode d) {
+    return Destination{wa.level(wa.slp(), s), d, true};
+  };
   switch (f) {
     case InputField::kTopo: return slot(kTopo, load_surface);
     case InputField::kLsm: return slot(kLsm, load_be_floats);
@@ -74,8 +76,9 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
   const std::string name(field_name(inpath));
   out << ListLine().text("OPEN FILE ").text(name).str();
   if (name.empty())
-    throw IoError("input field file", "empty name (the first line of standard input begins with a blank "
-                                      "or holds no blank in its first 255 characters)");
+    throw IoError("input field file",
+                  "empty name (the first line of standard input begins with a blank "
+                  "or holds no blank in its first 255 characters)");
   UniqueFd fd = open_for_reading(name);
 
   const int32_t nz = std::max(cfg.nz, 0);

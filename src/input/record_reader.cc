@@ -34,7 +34,7 @@ RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int
   const uint64_t bytes = 4 * nx_ * ny_;
   if (bytes > INT32_MAX)
     fail(1, "a field of 4 x nx x ny = 4 x " + std::to_string(nx_) + " x " + std::to_string(ny_) + " = " +
-         std::to_string(bytes) + " bytes does not fit a 32-bit signed record length");
+                std::to_string(bytes) + " bytes does not fit a 32-bit signed record length");
   expected_ = static_cast<int64_t>(bytes);
   struct stat st;
   // A file of /proc says it is regular and empty though it holds data: it is
@@ -52,13 +52,14 @@ void RecordReader::read(float* field, Decode decode) {
     unsigned char w[4];
     std::size_t got = read_up_to(fd_, w, 4, path_);
     if (got == 0) fail(record_, end_before(record_));
-    if (got < 4) fail(record_, "file ends inside the leading length word (" + std::to_string(got) + " of 4 bytes)");
+    if (got < 4)
+      fail(record_, "file ends inside the leading length word (" + std::to_string(got) + " of 4 bytes)");
     length_ = load_be_int(w);
   }
   have_length_ = false;
   read_length_ = length_;
-  reversed_ = length_ != expected_ &&
-              static_cast<int32_t>(swap32(static_cast<uint32_t>(length_))) == expected_;
+  reversed_ =
+      length_ != expected_ && static_cast<int32_t>(swap32(static_cast<uint32_t>(length_))) == expected_;
   if (length_ < expected_)
     fail(record_, (length_ < 0 ? "negative payload length " + std::to_string(length_)
                                : "payload of " + std::to_string(length_) + " bytes") +
@@ -71,15 +72,17 @@ void RecordReader::read(float* field, Decode decode) {
   unsigned char w[8];
   const std::size_t want = record_ < records_ ? 8 : 4;
   const std::size_t got = read_up_to(fd_, w, want, path_);
-  if (got < 4) fail(record_, "file ends inside the trailing length word (" + std::to_string(got) + " of 4 bytes)");
+  if (got < 4)
+    fail(record_, "file ends inside the trailing length word (" + std::to_string(got) + " of 4 bytes)");
   const int32_t trailer = load_be_int(w);
   if (trailer != length_)
     fail(record_, "trailing length " + std::to_string(trailer) + " differs from leading length " +
-         std::to_string(length_));
+                      std::to_string(length_));
   if (want == 4) return;
   if (got == 4) fail(record_ + 1, end_before(record_ + 1));
   if (got < 8)
-    fail(record_ + 1, "file ends inside the leading length word (" + std::to_string(got - 4) + " of 4 bytes)");
+    fail(record_ + 1,
+         "file ends inside the leading length word (" + std::to_string(got - 4) + " of 4 bytes)");
   length_ = load_be_int(w + 4);
   have_length_ = true;
 }
@@ -92,7 +95,7 @@ void RecordReader::read_payload(float* field, Decode decode) {
     const std::size_t got = read_up_to(fd_, buf_.get(), 4 * want, path_);
     if (got < 4 * want)
       fail(record_, "file ends inside the payload, after " + std::to_string(4 * v + got) + " of " +
-           std::to_string(length_) + " bytes");
+                        std::to_string(length_) + " bytes");
     for (std::size_t m = 0; m < want;) {
       const std::size_t row = (v + m) / nx_, col = (v + m) % nx_;
       const std::size_t len = std::min(want - m, nx_ - col);
@@ -107,15 +110,17 @@ void RecordReader::skip(uint64_t n) {
   if (n == 0) return;
   const auto fault = [&](uint64_t missing) {
     const auto length = static_cast<uint64_t>(length_);
-    fail(record_, "file ends inside the payload, after " + std::to_string(length - std::min(missing, length)) +
-         " of " + std::to_string(length_) + " bytes");
+    fail(record_, "file ends inside the payload, after " +
+                      std::to_string(length - std::min(missing, length)) + " of " + std::to_string(length_) +
+                      " bytes");
   };
   if (regular_) {
     // n < 2^31, so the offset fits; seeking past the end is allowed and is
     // caught against the size.
     off_t pos = ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR);
     if (pos < 0)
-      throw IoError::from_errno(path_, "record " + std::to_string(record_) + ": cannot skip extra payload", errno);
+      throw IoError::from_errno(path_, "record " + std::to_string(record_) + ": cannot skip extra payload",
+                                errno);
     if (pos > size_) fault(static_cast<uint64_t>(pos - size_));
     return;
   }

@@ -46,8 +46,8 @@ class RecordReader {
   uint64_t nx_ = 0, ny_ = 0;
   int64_t expected_ = 0;  // payload bytes of one field, 4·nx·ny
   int64_t records_;
-  int64_t record_ = 0;    // number of the record being read, from 1
-  int64_t length_ = 0;    // its leading length
+  int64_t record_ = 0;       // number of the record being read, from 1
+  int64_t length_ = 0;       // its leading length
   int64_t read_length_ = 0;  // of the record last read
   bool have_length_ = false;
   bool reversed_ = false;  // its length word reads as expected_ byte-reversed

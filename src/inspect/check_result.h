@@ -21,18 +21,18 @@ std::string_view check_name(Check c);
 struct CheckResult {
   Check check = Check::kRange;
   bool passed = true;
-  int64_t record = 0;          // from 1; the upper record of a layer; 0 for none
-  std::string field;           // the label's name, or what is looked at
-  std::string level;           // "850 hPa", "850 to 800 hPa", "slot 3", or empty
-  int64_t points = 0;          // that fail (for kMissing: that are missing)
-  int64_t of = 0;              // that were looked at
+  int64_t record = 0;  // from 1; the upper record of a layer; 0 for none
+  std::string field;   // the label's name, or what is looked at
+  std::string level;   // "850 hPa", "850 to 800 hPa", "slot 3", or empty
+  int64_t points = 0;  // that fail (for kMissing: that are missing)
+  int64_t of = 0;      // that were looked at
   std::string counted = "points";
-  double worst = 0;            // the worst of them; NaN for a NaN
+  double worst = 0;             // the worst of them; NaN for a NaN
   std::optional<GridPoint> at;  // where the worst is, for a grid point
   std::string where;            // where the worst is, otherwise
   std::string unit;             // of `worst`
   std::string limit;
-  std::string detail;           // replaces the counts for the grid check
+  std::string detail;  // replaces the counts for the grid check
 };
 
 // One line, without a newline: "range: record 101, Temperature, 1000 hPa:

@@ -100,7 +100,8 @@ bool is_missing(const Rule& rule, float v) { return v == kMissing || (rule.zero_
 void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, const Rule& rule,
                   std::span<const float> v, ContentReport& report) {
   const auto n = static_cast<int64_t>(v.size());
-  CheckResult nan = result(Check::kNan, s), missing = result(Check::kMissing, s), range = result(Check::kRange, s);
+  CheckResult nan = result(Check::kNan, s), missing = result(Check::kMissing, s),
+              range = result(Check::kRange, s);
   nan.of = missing.of = n;
   nan.limit = "a number at every point";
   missing.limit = "a value at " + format_number(100.0 * kMinPresentShare) + " % of the points or more";
@@ -124,10 +125,11 @@ void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, con
   nan.passed = nan.points == 0;
   range.passed = range.points == 0;
   const int64_t present = n - missing.points - nan.points;
-  missing.passed = rule.by_design || static_cast<double>(present) >= kMinPresentShare * static_cast<double>(n);
+  missing.passed =
+      rule.by_design || static_cast<double>(present) >= kMinPresentShare * static_cast<double>(n);
   if (missing.passed && !rule.by_design && missing.points > 0) {
-    report.warnings.push_back(w.path + ": record " + std::to_string(s.record) + " (" + s.field + ", " + s.level +
-                              "): " + std::to_string(missing.points) + " of " + std::to_string(n) +
+    report.warnings.push_back(w.path + ": record " + std::to_string(s.record) + " (" + s.field + ", " +
+                              s.level + "): " + std::to_string(missing.points) + " of " + std::to_string(n) +
                               " points missing (" + (missing.worst == 0.0 ? "0.0" : "-99999.0") + ")");
   }
   report.results.push_back(std::move(nan));
@@ -179,7 +181,8 @@ void check_layers(const GridInfo& g, const WorkRecords& w, ContentReport& report
       CheckResult order = result(Check::kHeightOrder, s), thick = result(Check::kThickness, s);
       order.limit = "above the level beneath";
       thick.unit.clear();
-      thick.limit = "relative difference from the hypsometric thickness within " + format_number(kThicknessTolerance);
+      thick.limit =
+          "relative difference from the hypsometric thickness within " + format_number(kThicknessTolerance);
       // Pressures out of order leave no thickness to compare with; the level check names them.
       const bool layered = pa1 < pa0;
       const double log_ratio = std::log(static_cast<double>(pa0) / static_cast<double>(pa1));

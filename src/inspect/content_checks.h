@@ -14,8 +14,8 @@
 namespace i2m::inspect {
 
 struct ContentReport {
-  std::vector<RecordStats> stats;     // record r at r - 1
-  std::vector<CheckResult> results;   // every check made, most serious failure first
+  std::vector<RecordStats> stats;    // record r at r - 1
+  std::vector<CheckResult> results;  // every check made, most serious failure first
   // Each names its file: points missing where the converter does not leave
   // them so, a last grid point a little off.
   std::vector<std::string> warnings;
@@ -24,6 +24,5 @@ struct ContentReport {
 // Every check of `g`, read from `gds_path`, and of the records of `w`. Reads
 // every record; throws IoError if one cannot be read.
 ContentReport check_content(const GridInfo& g, const std::string& gds_path, const WorkRecords& w);
-
 
 }  // namespace i2m::inspect

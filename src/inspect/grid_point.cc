@@ -44,8 +44,8 @@ std::vector<CornerMismatch> corner_mismatches(const GridInfo& g) {
   std::vector<CornerMismatch> r;
   const int64_t lat2 = lat_of(g, g.ny());
   if (lat2 != g.kgds[7]) {
-    r.push_back({"kgds(7) = " + std::to_string(g.kgds[7]) + " is not kgds(4) + (ny - 1) * kgds(10) = " +
-                     std::to_string(lat2),
+    r.push_back({"kgds(7) = " + std::to_string(g.kgds[7]) +
+                     " is not kgds(4) + (ny - 1) * kgds(10) = " + std::to_string(lat2),
                  std::llabs(lat2 - g.kgds[7]), step(g.kgds[10])});
   }
   const int64_t lon2 = lon_of(g, g.nx());

@@ -29,9 +29,9 @@ double longitude(const GridInfo& g, int32_t i);
 std::optional<GridPoint> nearest_point(const GridInfo& g, double lat, double lon);
 
 struct CornerMismatch {
-  std::string text;   // one sentence
-  int64_t off = 0;    // millidegrees between the two places of the last point
-  int64_t step = 0;   // the grid step in that direction, millidegrees
+  std::string text;  // one sentence
+  int64_t off = 0;   // millidegrees between the two places of the last point
+  int64_t step = 0;  // the grid step in that direction, millidegrees
 };
 
 // Where the last point, kgds(7)/kgds(8), disagrees with the first point and

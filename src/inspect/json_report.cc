@@ -64,7 +64,8 @@ void records(JsonWriter& j, const GridInfo& g, const std::vector<RecordStats>& s
     if (surface) {
       j.key("level_hpa").null().key("slot").integer(index + 1);
     } else {
-      j.key("level_hpa").number(static_cast<double>(g.pa[static_cast<std::size_t>((r - 1) % g.nz())]) / 100.0);
+      j.key("level_hpa")
+          .number(static_cast<double>(g.pa[static_cast<std::size_t>((r - 1) % g.nz())]) / 100.0);
       j.key("slot").null();
     }
     j.key("values").integer(s.values);

@@ -10,7 +10,7 @@ inline constexpr double kMaxLevelHpa = 1100.0;
 
 inline constexpr double kMinTemperature = 150.0;  // K
 inline constexpr double kMaxTemperature = 350.0;
-inline constexpr double kMaxWind = 200.0;  // m/s, each component
+inline constexpr double kMaxWind = 200.0;             // m/s, each component
 inline constexpr double kMaxSpecificHumidity = 0.05;  // kg/kg; the minimum is 0
 
 // Geopotential height of level p: the hypsometric height above 1013.25 hPa for
@@ -40,8 +40,8 @@ inline constexpr double kThicknessTolerance = 0.15;
 inline constexpr double kMinPresentShare = 0.01;
 
 // Dry air gas constant and standard gravity, as geopotential height uses them.
-inline constexpr double kRd = 287.05;     // J/(kg K)
-inline constexpr double kG0 = 9.80665;    // m/s2
+inline constexpr double kRd = 287.05;      // J/(kg K)
+inline constexpr double kG0 = 9.80665;     // m/s2
 inline constexpr double kVirtual = 0.608;  // Tv = T (1 + 0.608 q)
 
 }  // namespace i2m::inspect::limits

@@ -74,11 +74,13 @@ std::pair<double, double> parse_latlon(std::string_view s) {
 
 Options parse_options(const std::vector<std::string>& args) {
   constexpr int kVersionOption = 256;
-  static const option longs[] = {
-      {"check", no_argument, nullptr, 'c'},         {"json", no_argument, nullptr, 'j'},
-      {"point", required_argument, nullptr, 'p'},   {"latlon", required_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0}};
+  static const option longs[] = {{"check", no_argument, nullptr, 'c'},
+                                 {"json", no_argument, nullptr, 'j'},
+                                 {"point", required_argument, nullptr, 'p'},
+                                 {"latlon", required_argument, nullptr, 'l'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersionOption},
+                                 {nullptr, 0, nullptr, 0}};
   // getopt_long permutes its argv: it works on copies, after a program name.
   std::vector<std::string> copies{"inspect_work_file"};
   copies.insert(copies.end(), args.begin(), args.end());
@@ -98,17 +100,17 @@ Options parse_options(const std::vector<std::string>& args) {
       case 'l': o.latlon = parse_latlon(optarg); break;
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
-      case ':':
-        throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      case ':': throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default: {
         // An unknown letter is named alone; an unknown long option, or one
         // given a value it does not take, as written.
-        const bool known = optopt == kVersionOption || std::string_view("cjplh").find(static_cast<char>(optopt)) !=
-                                                           std::string_view::npos;
+        const bool known =
+            optopt == kVersionOption ||
+            std::string_view("cjplh").find(static_cast<char>(optopt)) != std::string_view::npos;
         const bool letter = optopt != 0 && !known;
-        throw UsageError("unknown option '" +
-                         (letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) +
-                         "'");
+        throw UsageError(
+            "unknown option '" +
+            (letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) + "'");
       }
     }
   }

@@ -16,7 +16,7 @@ struct Options {
   bool version = false;
   bool check_only = false;
   bool json = false;
-  std::optional<GridPoint> point;                    // --point I,J
+  std::optional<GridPoint> point;                   // --point I,J
   std::optional<std::pair<double, double>> latlon;  // --latlon LAT,LON, degrees
   std::string work_path;
   std::string gds_path;  // WORK_FILE.gdsinfo unless given

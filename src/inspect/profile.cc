@@ -14,7 +14,8 @@ void print_profile(const GridInfo& g, const WorkRecords& w, GridPoint p,
   if (is_latlon(g))
     out << ": lat " << format_degrees(latitude(g, p.j)) << ", lon " << format_degrees(longitude(g, p.i));
   if (asked)
-    out << " (nearest to lat " << format_degrees(asked->first) << ", lon " << format_degrees(asked->second) << ")";
+    out << " (nearest to lat " << format_degrees(asked->first) << ", lon " << format_degrees(asked->second)
+        << ")";
   out << "\n\n";
 
   std::size_t width[kFields3d];
@@ -38,7 +39,8 @@ void print_profile(const GridInfo& g, const WorkRecords& w, GridPoint p,
 
   std::size_t name_width = 5;
   for (const auto& l : g.slots) name_width = std::max(name_width, l.name.size());
-  out << '\n' << right("slot", 4) << "  " << left("field", name_width) << "  " << left("unit", 5)
+  out << '\n'
+      << right("slot", 4) << "  " << left("field", name_width) << "  " << left("unit", 5)
       << right("value", 13) << '\n';
   for (int s = 1; s <= kSlots; ++s) {
     const FieldLabel& l = g.slots[s - 1];

@@ -10,13 +10,13 @@ namespace i2m::inspect {
 inline constexpr float kMissing = -99999.0f;
 
 struct RecordStats {
-  int64_t values = 0;   // neither -99999.0 nor NaN; min, max and mean are of these
+  int64_t values = 0;  // neither -99999.0 nor NaN; min, max and mean are of these
   float min = 0;
   float max = 0;
   double mean = 0;
   int64_t missing = 0;  // exactly -99999.0
   int64_t nan = 0;
-  int64_t zero = 0;     // 0.0 or -0.0, counted among the values too
+  int64_t zero = 0;  // 0.0 or -0.0, counted among the values too
 };
 
 RecordStats record_stats(std::span<const float> v);

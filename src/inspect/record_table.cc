@@ -23,9 +23,9 @@ void print_record_table(const GridInfo& g, const std::vector<RecordStats>& stats
   auto row = [&](std::string_view rec, std::string_view name, std::string_view level, std::string_view unit,
                  std::string_view min, std::string_view max, std::string_view mean, std::string_view missing,
                  std::string_view nan, std::string_view zero) {
-    out << right(rec, 5) << "  " << left(name, name_width) << "  " << right(level, 8) << "  "
-        << left(unit, 5) << right(min, 13) << right(max, 13) << right(mean, 13) << right(missing, 10)
-        << right(nan, 8) << right(zero, 8) << '\n';
+    out << right(rec, 5) << "  " << left(name, name_width) << "  " << right(level, 8) << "  " << left(unit, 5)
+        << right(min, 13) << right(max, 13) << right(mean, 13) << right(missing, 10) << right(nan, 8)
+        << right(zero, 8) << '\n';
   };
   row("rec", "field", "level", "unit", "min", "max", "mean", "-99999.0", "NaN", "0.0");
 

@@ -10,8 +10,8 @@ void print_summary(const GridInfo& g, const std::string& work_path, const std::s
                    std::ostream& out) {
   out << "work file  " << work_path << '\n';
   out << "grid file  " << gds_path << '\n';
-  out << "grid       " << g.nx() << " x " << g.ny() << " points, " << g.nz() << " levels, "
-      << record_count(g) << " records of " << 4 * int64_t{g.nx()} * g.ny() << " bytes\n";
+  out << "grid       " << g.nx() << " x " << g.ny() << " points, " << g.nz() << " levels, " << record_count(g)
+      << " records of " << 4 * int64_t{g.nx()} * g.ny() << " bytes\n";
   if (is_latlon(g)) {
     out << "latitude   " << format_degrees(latitude(g, 1)) << " to " << format_degrees(latitude(g, g.ny()))
         << " by " << format_degrees(latitude(g, 2) - latitude(g, 1)) << '\n';

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cerrno>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "common/byteorder.h"
 #include "common/failure.h"

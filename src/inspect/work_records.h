@@ -12,7 +12,9 @@
 namespace i2m::inspect {
 
 // Record numbers, from 1: level k of 3D field f (0 = uw … 4 = tp), slot s.
-inline int64_t record_of_level(const GridInfo& g, int f, int32_t k) { return i2m::record_of_level(g.nz(), f, k); }
+inline int64_t record_of_level(const GridInfo& g, int f, int32_t k) {
+  return i2m::record_of_level(g.nz(), f, k);
+}
 inline int64_t record_of_slot(const GridInfo& g, int s) { return i2m::record_of_slot(g.nz(), s); }
 inline int64_t record_count(const GridInfo& g) { return work_record_count(g.nz()); }
 

@@ -52,7 +52,10 @@ StagedFile::StagedFile(std::string final_name) : final_(std::move(final_name)) {
 }
 
 StagedFile::StagedFile(StagedFile&& o) noexcept
-    : final_(std::move(o.final_)), temp_(std::move(o.temp_)), fd_(std::move(o.fd_)), slot_(std::exchange(o.slot_, -1)) {}
+    : final_(std::move(o.final_)),
+      temp_(std::move(o.temp_)),
+      fd_(std::move(o.fd_)),
+      slot_(std::exchange(o.slot_, -1)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& o) noexcept {
   if (this != &o) {
@@ -77,7 +80,8 @@ void StagedFile::discard() noexcept {
 
 void StagedFile::finish() {
   if (::fsync(fd_.get()) != 0) throw IoError::from_errno(final_, "write failed (flush to disk)", errno);
-  if (::fchmod(fd_.get(), create_mode()) != 0) throw IoError::from_errno(final_, "cannot set the file mode", errno);
+  if (::fchmod(fd_.get(), create_mode()) != 0)
+    throw IoError::from_errno(final_, "cannot set the file mode", errno);
   close_checked(fd_, final_);
 }
 

@@ -18,8 +18,7 @@ namespace {
 constexpr const char* kCheckLine = " Check for any missing data\n";
 
 using Field = Array;
-constexpr Field kFields3d[] = {Array::ht, Array::uw, Array::vw,
-                               Array::tp, Array::rh, Array::q};
+constexpr Field kFields3d[] = {Array::ht, Array::uw, Array::vw, Array::tp, Array::rh, Array::q};
 
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
@@ -53,9 +52,7 @@ struct Grid {
       wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
   }
   // Field f at grid point (i, j) of level k.
-  float& at(Field f, int i, int j, int k) {
-    return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)];
-  }
+  float& at(Field f, int i, int j, int k) { return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)]; }
   std::string run() {
     std::ostringstream out;
     check_missing_data(cfg, wa, out);
@@ -94,10 +91,8 @@ TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
     float out;
   };
   const Case cases[] = {
-      {0.05f, 0.0f},  {-3.0f, 0.0f},         {kMissing, 0.0f},
-      {-0.0f, 0.0f},  {std::nextafter(0.1f, 0.0f), 0.0f},
-      {0.1f, 1.0f},   {0.5f, 1.0f},          {1.0f, 1.0f},
-      {7.0f, 1.0f},   {kUpstreamFlag, 1.0f},
+      {0.05f, 0.0f}, {-3.0f, 0.0f}, {kMissing, 0.0f}, {-0.0f, 0.0f}, {std::nextafter(0.1f, 0.0f), 0.0f},
+      {0.1f, 1.0f},  {0.5f, 1.0f},  {1.0f, 1.0f},     {7.0f, 1.0f},  {kUpstreamFlag, 1.0f},
   };
   Grid g;
   float* lsm = g.wa.level(g.wa.slp(), kLsm);
@@ -162,19 +157,13 @@ TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
       {{{Array::vw, 2}}, " V-wind data missing at level:    925.000000    \n"},
       {{{Array::q, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
       // The first test that holds decides.
-      {{{Array::ht, 2}, {Array::tp, 2}},
-       " Height data missing at level:    925.000000    \n"},
-      {{{Array::tp, 1}, {Array::uw, 1}},
-       " Temperature data missing at level:    1000.00000    \n"},
-      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q, 2}},
-       " U-wind data missing at level:    925.000000    \n"},
-      {{{Array::vw, 3}, {Array::q, 3}},
-       " V-wind data missing at level:    850.000000    \n"},
+      {{{Array::ht, 2}, {Array::tp, 2}}, " Height data missing at level:    925.000000    \n"},
+      {{{Array::tp, 1}, {Array::uw, 1}}, " Temperature data missing at level:    1000.00000    \n"},
+      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q, 2}}, " U-wind data missing at level:    925.000000    \n"},
+      {{{Array::vw, 3}, {Array::q, 3}}, " V-wind data missing at level:    850.000000    \n"},
       // Levels are taken from the bottom up.
-      {{{Array::tp, 2}, {Array::ht, 3}},
-       " Temperature data missing at level:    925.000000    \n"},
-      {{{Array::q, 1}, {Array::ht, 2}},
-       " Spec. Humid. data missing at level:    1000.00000    \n"},
+      {{{Array::tp, 2}, {Array::ht, 3}}, " Temperature data missing at level:    925.000000    \n"},
+      {{{Array::q, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
   };
   for (const StopCase& c : cases) {
     Grid g;
@@ -186,8 +175,7 @@ TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
 TEST(CheckMissingData, MissingValueFromInputStopsToo) {
   Grid g;
   g.at(Array::ht, 1, 1, 3) = kMissing;
-  EXPECT_EQ(g.run_to_stop(),
-            std::string(kCheckLine) + " Height data missing at level:    850.000000    \n");
+  EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + " Height data missing at level:    850.000000    \n");
 }
 
 TEST(CheckMissingData, MissingHumidityAtTopIsPatchedOnce) {

@@ -59,10 +59,9 @@ TEST(CompleteSurfaceFields, CompleteStackOnlyWritesTheHeader) {
 
 TEST(CompleteSurfaceFields, MoistureAboveCapBecomesLowerValue) {
   const float nan = std::nanf("");
-  const std::vector<float> in = {0.75f, 0.6f, std::nextafter(0.6f, 1.0f), 1.0e30f,
-                                 nan,   -5.0f, 0.3f, std::nextafter(0.6f, 0.0f)};
-  const std::vector<float> out = {0.3f, 0.6f, 0.3f, 0.3f, nan, -5.0f, 0.3f,
-                                  std::nextafter(0.6f, 0.0f)};
+  const std::vector<float> in = {0.75f, 0.6f, std::nextafter(0.6f, 1.0f), 1.0e30f, nan,
+                                 -5.0f, 0.3f, std::nextafter(0.6f, 0.0f)};
+  const std::vector<float> out = {0.3f, 0.6f, 0.3f, 0.3f, nan, -5.0f, 0.3f, std::nextafter(0.6f, 0.0f)};
   Stack st(4, 2);
   for (int s : {kSoilm1, kSoilm2, kSoilm3, kSoilm4}) st.set(s, in);
   // Neither soil temperature nor slots 1 to 4 are capped or filled, whatever
@@ -114,8 +113,7 @@ TEST(CompleteSurfaceFields, FlaggedSlotIsReportedAndDeepLayersReplaced) {
     if (c.source != 0) {
       EXPECT_EQ(st.slot_bits(c.slot), st.slot_bits(c.source)) << c.slot;
     } else if (c.slot != kSoilt2 && c.slot != kSoilm2) {
-      EXPECT_EQ(st.slot_bits(c.slot), bits({kMissing, kMissing, kMissing, 0.4f, 0.4f, 0.4f}))
-          << c.slot;
+      EXPECT_EQ(st.slot_bits(c.slot), bits({kMissing, kMissing, kMissing, 0.4f, 0.4f, 0.4f})) << c.slot;
     }
   }
 }

@@ -132,10 +132,9 @@ TEST(RhFix, UnrepairableProfileStops) {
     bool copied;
   };
   Case cases[] = {
-      {"interior level", Profile({1000.0f, 925.0f, 850.0f, 700.0f, 500.0f}, {3}),
-       " RH patch did not work.\n", false},
-      {"every level", Profile({1000.0f, 925.0f, 850.0f}, {1, 2, 3}), " RH patch did not work.\n",
+      {"interior level", Profile({1000.0f, 925.0f, 850.0f, 700.0f, 500.0f}, {3}), " RH patch did not work.\n",
        false},
+      {"every level", Profile({1000.0f, 925.0f, 850.0f}, {1, 2, 3}), " RH patch did not work.\n", false},
       {"single level", Profile({1000.0f}, {1}), " RH patch did not work.\n", false},
       {"bottom and interior", Profile({1000.0f, 925.0f, 850.0f, 700.0f}, {1, 3}),
        " Copying         925  mb to        1000  mb.\n"
@@ -145,8 +144,7 @@ TEST(RhFix, UnrepairableProfileStops) {
   for (Case& c : cases) {
     const std::vector<float> before = c.profile.field;
     std::ostringstream out;
-    EXPECT_THROW(rh_fix(kNx, kNy, c.profile.nz(), c.profile.field.data(), c.profile.pr.data(), out),
-                 DataStop)
+    EXPECT_THROW(rh_fix(kNx, kNy, c.profile.nz(), c.profile.field.data(), c.profile.pr.data(), out), DataStop)
         << c.what;
     EXPECT_EQ(out.str(), c.console) << c.what;
     EXPECT_EQ(c.profile.field != before, c.copied) << c.what;
@@ -168,24 +166,15 @@ TEST(RhFix, PressuresRoundToNearestHalvesAwayFromZero) {
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {912.5f, "        913"},
-      {912.49f, "        912"},
-      {0.5f, "          1"},
-      {0.49999997f, "          0"},
-      {-0.5f, "         -1"},
-      {-912.5f, "       -913"},
+      {912.5f, "        913"},        {912.49f, "        912"}, {0.5f, "          1"},
+      {0.49999997f, "          0"},   {-0.5f, "         -1"},   {-912.5f, "       -913"},
       {2147483520.0f, " 2147483520"},  // the largest float below 2^31
-      {2147483648.0f, " 2147483647"},
-      {inf, " 2147483647"},
-      {-2147483648.0f, "-2147483648"},
-      {-3.0e9f, "-2147483648"},
-      {-inf, "-2147483648"},
-      {std::nanf(""), "-2147483648"},
+      {2147483648.0f, " 2147483647"}, {inf, " 2147483647"},     {-2147483648.0f, "-2147483648"},
+      {-3.0e9f, "-2147483648"},       {-inf, "-2147483648"},    {std::nanf(""), "-2147483648"},
   };
   for (const Case& c : cases) {
     Profile p({1000.0f, c.pressure}, {1});
-    EXPECT_EQ(p.run(), std::string(" Copying ") + c.printed + "  mb to        1000  mb.\n")
-        << c.pressure;
+    EXPECT_EQ(p.run(), std::string(" Copying ") + c.printed + "  mb to        1000  mb.\n") << c.pressure;
   }
 }
 

@@ -34,8 +34,9 @@ std::string error_of(const std::string& content, void (*read)(ListReader&)) {
 
 TEST(ListReader, SeparatorsAndContinuation) {
   const char* files[] = {
-      "12 24 5\n", "12,24,5\n", "12 , 24 ,5\n", "\t12\t24\t5\n", "12 24\n5\n",
-      "12\n\n  \n24, 5 remark\n", "12 24 5 nx ny nz\n", "+12 24 5", "12, 24,\n5\n",
+      "12 24 5\n",          "12,24,5\n",  "12 , 24 ,5\n",
+      "\t12\t24\t5\n",      "12 24\n5\n", "12\n\n  \n24, 5 remark\n",
+      "12 24 5 nx ny nz\n", "+12 24 5",   "12, 24,\n5\n",
   };
   for (const char* f : files) {
     with_reader(f, [&](ListReader& r) {
@@ -55,16 +56,22 @@ TEST(ListReader, EachReadStartsOnANewLine) {
 
 TEST(ListReader, RealsRoundStraightToFloat) {
   const std::pair<const char*, float> cases[] = {
-      {"1000", 1000.0f}, {"1000.0", 1000.0f}, {"1.0E3", 1000.0f}, {"1.0e+3", 1000.0f},
-      {"1.0D3", 1000.0f}, {"1d3", 1000.0f},   {"-.5", -0.5f},      {"7.", 7.0f},
-      {"+912.5", 912.5f}, {"0.1", 0.1f},
+      {"1000", 1000.0f},
+      {"1000.0", 1000.0f},
+      {"1.0E3", 1000.0f},
+      {"1.0e+3", 1000.0f},
+      {"1.0D3", 1000.0f},
+      {"1d3", 1000.0f},
+      {"-.5", -0.5f},
+      {"7.", 7.0f},
+      {"+912.5", 912.5f},
+      {"0.1", 0.1f},
       // Nearest float to the decimal; going through a double would round twice.
       {"1.00000017881393432617187499", 1.0000001f},
   };
   for (const auto& c : cases) {
-    with_reader(std::string(c.first) + " hPa\n", [&](ListReader& r) {
-      EXPECT_EQ(r.read_real("level"), c.second) << c.first;
-    });
+    with_reader(std::string(c.first) + " hPa\n",
+                [&](ListReader& r) { EXPECT_EQ(r.read_real("level"), c.second) << c.first; });
   }
 }
 
@@ -113,8 +120,7 @@ TEST(ListReader, FaultsNameFileLineAndText) {
   EXPECT_EQ(error_of("1e\n", real), "f: line 1: \"1e\" is not a number (level 1 of 3)");
   EXPECT_EQ(error_of(".\n", real), "f: line 1: \".\" is not a number (level 1 of 3)");
   EXPECT_EQ(error_of("nan\n", real), "f: line 1: \"nan\" is not a number (level 1 of 3)");
-  EXPECT_EQ(error_of("1e39\n", real),
-            "f: line 1: \"1e39\" is out of range for a 4-byte real (level 1 of 3)");
+  EXPECT_EQ(error_of("1e39\n", real), "f: line 1: \"1e39\" is out of range for a 4-byte real (level 1 of 3)");
   EXPECT_EQ(error_of("\n\n", text), "f: file ends after line 2, before the date");
   EXPECT_EQ(error_of("'2024\n", text), "f: line 1: unterminated string '2024");
 }

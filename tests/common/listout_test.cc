@@ -50,8 +50,7 @@ TEST(ListLine, SeparatesItemsLikeListDirectedWrite) {
             "           5 abcdef           6   1.50000000    \n");
   EXPECT_EQ(ListLine().text("abc").integer(5).str(), " abc           5\n");
   EXPECT_EQ(ListLine().integer(-2147483647 - 1).str(), " -2147483648\n");
-  EXPECT_EQ(ListLine().integer(26).text(" => Number of Levels").str(),
-            "          26  => Number of Levels\n");
+  EXPECT_EQ(ListLine().integer(26).text(" => Number of Levels").str(), "          26  => Number of Levels\n");
   EXPECT_EQ(ListLine().text("writing these sfc values to the ").text("MULwrk ").text(" file...").str(),
             " writing these sfc values to the MULwrk  file...\n");
 }

@@ -69,7 +69,8 @@ TEST(RunConfiguration, LayoutVariantsReadTheSame) {
   const std::string remarks =
       "Sample case\n4 3 2  nx ny nz\n0 gridtype\n10000 lat1\n-20000 lon1\n12000\n-17000\n"
       "1000\n1000\n1.0E3 bottom\n8.5d2\n";
-  const std::string commas = "Sample case\n4,3,2\n0\n10000\n-20000\n12000\n-17000\n1000\n1000\n1000.0\n850.\n";
+  const std::string commas =
+      "Sample case\n4,3,2\n0\n10000\n-20000\n12000\n-17000\n1000\n1000\n1000.0\n850.\n";
   for (const std::string& control : {remarks, commas}) {
     Result r = run(control);
     EXPECT_EQ(r.cfg.nz, 2);

@@ -67,8 +67,9 @@ TEST(CommandLine, TerminalInputIsAnnounced) {
   close(master);
   // No control file here: the lines were read and the run ends in step 1.
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_TRUE(err.starts_with("Input2ModelData: reading two lines from standard input: the input field "
-                              "file's name, then a line that is not used\n"))
+  EXPECT_TRUE(
+      err.starts_with("Input2ModelData: reading two lines from standard input: the input field "
+                      "file's name, then a line that is not used\n"))
       << err;
   EXPECT_NE(err.find("InputModelInf.txt"), std::string::npos) << err;
 }

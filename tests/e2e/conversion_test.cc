@@ -23,7 +23,9 @@ using testing::run_binary;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-std::string golden(const std::string& name) { return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name); }
+std::string golden(const std::string& name) {
+  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
+}
 
 const char* kStdin = "anl.bin further words\n\n";
 
@@ -113,9 +115,7 @@ TEST(Conversion, BrokenInputFileLeavesEarlierOutputsAlone) {
 }
 
 // The last line of the console output.
-std::string last_line(const std::string& out) {
-  return out.substr(out.rfind('\n', out.size() - 2) + 1);
-}
+std::string last_line(const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); }
 
 TEST(Conversion, PathLengthEdges) {
   SampleCase c = clean_case(2, 2, 1);

@@ -33,7 +33,11 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
       {"height at level 2", [](SampleCase& c) { c.ht[kNxy] = kFlag; },
        " Check for any missing data\n Height data missing at level:    975.000000    \n",
        "data stop: geopotential height missing at grid point (1, 1), level 2 (975 hPa)"},
-      {"temperature before a later height", [](SampleCase& c) { c.tp[0] = kFlag; c.ht[kNxy] = kFlag; },
+      {"temperature before a later height",
+       [](SampleCase& c) {
+         c.tp[0] = kFlag;
+         c.ht[kNxy] = kFlag;
+       },
        " Check for any missing data\n Temperature data missing at level:    1000.00000    \n",
        "data stop: temperature missing at grid point (1, 1), level 1 (1000 hPa)"},
       {"zonal wind", [](SampleCase& c) { c.uw[2 * kNxy] = kFlag; },
@@ -73,9 +77,9 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
 TEST(DataStop, RepairedProfileAndSoilStillConvert) {
   ScopedTempDir dir;
   SampleCase c = clean_case(4, 3, 7);
-  c.rh[6 * kNxy] = kFlag;   // top level: copied from the one below
+  c.rh[6 * kNxy] = kFlag;    // top level: copied from the one below
   c.soilm34[0] = -99999.0f;  // slots 10 and 12: copied from slot 8
-  c.ht[5] = kFlag;          // away from (1, 1): never stops
+  c.ht[5] = kFlag;           // away from (1, 1): never stops
   write_case(c, ".", "anl.bin");
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 0) << r.err;

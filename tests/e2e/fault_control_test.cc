@@ -22,8 +22,8 @@ using testing::expected_work_file;
 using testing::plant_earlier_outputs;
 using testing::read_file;
 using testing::report;
-using testing::RunResult;
 using testing::run_binary;
+using testing::RunResult;
 using testing::ScopedTempDir;
 using testing::Snapshot;
 using testing::write_file;
@@ -57,7 +57,8 @@ std::string control_with(const std::vector<std::string>& ints) {
   return s + "1000\n975\n";
 }
 
-const std::vector<std::string> kInts = {"4", "3", "2", "0", "35000", "-10000", "36000", "-8500", "500", "500"};
+const std::vector<std::string> kInts = {"4",      "3",     "2",     "0",   "35000",
+                                        "-10000", "36000", "-8500", "500", "500"};
 const char* kNames[] = {"nx", "ny", "nz", "gridtype", "lat1", "lon1", "lat2", "lon2", "dlon", "dlat"};
 
 TEST(FaultControl, EachIntegerPastThirtyTwoBits) {
@@ -131,8 +132,9 @@ TEST(FaultControl, RecordLongerThanThirtyTwoBits) {
   auto r = run_with_control("Tiny case\n32768 16384 0\n0\n0\n0\n0\n0\n0\n0\n");
   if (mappable) {
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, report("anl.bin: record 1: a field of 4 x nx x ny = 4 x 32768 x 16384 = 2147483648 bytes "
-                            "does not fit a 32-bit signed record length"));
+    EXPECT_EQ(r.err,
+              report("anl.bin: record 1: a field of 4 x nx x ny = 4 x 32768 x 16384 = 2147483648 bytes "
+                     "does not fit a 32-bit signed record length"));
   } else {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -147,7 +149,8 @@ TEST(FaultControl, MemoryThatCannotBeHadUnderAnAddressSpaceLimit) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "address sanitizer builds cannot run under ulimit -v";
 #endif
-  const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\"", converter_path()};
+  const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -v 100000 && exec \"$0\"",
+                                            converter_path()};
   {
     ScopedTempDir dir;
     auto r = run_with_control("Tiny case\n1000 1000 14\n0\n0\n0\n0\n0\n0\n0\n", limited);
@@ -175,7 +178,10 @@ TEST(FaultControl, BytesThatAreNoText) {
        "line 2: \"\\x01\\x1b[2J\xff\" is not an integer (nx)"},
       {"a line of two million digits", "Tiny case\n" + std::string(2 << 20, '7'),
        "line 2: line longer than 1048576 characters"},
-      {"binary bytes without a line feed", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20),
+      {"binary bytes without a line feed",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                   20),
        "file ends after line 1, before nx"},
   };
   for (const auto& c : cases) {

@@ -84,13 +84,15 @@ TEST(FaultInput, BadFramingNamesTheRecord) {
        "record 1: file ends inside the payload, after 1284 of 2147483647 bytes"},
       {"huge length at the last record", with_word(good, 22 * kRecord, 0x7fffffffu),
        "record 23: file ends inside the payload, after 52 of 2147483647 bytes"},
-      {"short payload", with_word(good, 0, 44), "record 1: payload of 44 bytes, expected at least 48 (4 x nx x ny)"},
+      {"short payload", with_word(good, 0, 44),
+       "record 1: payload of 44 bytes, expected at least 48 (4 x nx x ny)"},
       {"a file of zeros", std::string(good.size(), '\0'),
        "record 1: payload of 0 bytes, expected at least 48 (4 x nx x ny)"},
       {"a file of ones", std::string(good.size(), '\xff'),
        "record 1: negative payload length -1, expected at least 48 (4 x nx x ny)"},
       {"written little-endian", little,
-       "record 1: file ends inside the payload, after 1284 of 805306368 bytes; its length word byte-reversed is "
+       "record 1: file ends inside the payload, after 1284 of 805306368 bytes; its length word byte-reversed "
+       "is "
        "the expected 48: the file looks little-endian (written without big-endian conversion)"},
   };
   for (const auto& c : cases) {

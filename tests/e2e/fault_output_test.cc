@@ -52,9 +52,9 @@ std::string console_through(const std::string& line) {
 // ignored so that the write fails instead. The console goes through a pipe,
 // which the limit does not cover.
 testing::RunResult run_with_size_limit(const std::string& bytes) {
-  return run_binary("/bin/bash", "anl.bin\n\n",
-                    {"-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=" + bytes + " \"$0\" | cat",
-                     converter_path()});
+  return run_binary(
+      "/bin/bash", "anl.bin\n\n",
+      {"-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=" + bytes + " \"$0\" | cat", converter_path()});
 }
 
 struct Blocked {
@@ -82,7 +82,8 @@ TEST(FaultOutput, UnwritableOutputKeepsTheEarlierPair) {
       {"disk full at the work file", [] { return run_with_size_limit("1000"); },
        "anl.bin.MULwrk: write failed: File too large", " starting writes to unit1\n"},
       {"grid description name taken by a directory", directory_at(kGds),
-       "anl.bin.MULwrk.gdsinfo: cannot open for writing: Is a directory", " MULwrk  data ---> anl.bin.MULwrk\n"},
+       "anl.bin.MULwrk.gdsinfo: cannot open for writing: Is a directory",
+       " MULwrk  data ---> anl.bin.MULwrk\n"},
       {"work file name taken by a directory", directory_at(kWork),
        "anl.bin.MULwrk: cannot open for writing: Is a directory", " MULwrk  data ---> anl.bin.MULwrk\n"},
   };
@@ -179,7 +180,8 @@ TEST(FaultOutput, ReadOnlyDirectoryOfTheInput) {
   EXPECT_EQ(last_line(r.out), " MULwrk  data ---> ro/anl.bin.MULwrk\n");
   inputs.expect_unchanged();
   expect_earlier_outputs("ro/anl.bin");
-  EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 3) << "ro holds a new file";
+  EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 3)
+      << "ro holds a new file";
 }
 
 // A file system that defers its errors (NFS, a quota) may report one only at
@@ -211,7 +213,8 @@ TEST(FaultOutput, StandardOutputThatCannotBeWritten) {
     std::vector<std::string> args;
   } cases[] = {
       {"a full device", "/bin/sh", {"-c", "exec \"$0\" >/dev/full", converter_path()}},
-      {"a pipe without reader", "/usr/bin/python3",
+      {"a pipe without reader",
+       "/usr/bin/python3",
        {"-c",
         "import os, subprocess, sys\n"
         "r, w = os.pipe()\n"

@@ -51,8 +51,9 @@ TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
     write_case(clean_case(4, 3, 2), ".", "anl.bin");
     Snapshot inputs;
     plant_earlier_outputs("anl.bin");
-    auto r = run_with_fault("anl.bin\n\n", {std::string("I2M_FAULT_CALL=") + p.call, std::string("I2M_FAULT_AT=") + p.at,
-                                            "I2M_FAULT_SIGNAL=" + std::to_string(p.signal)});
+    auto r = run_with_fault("anl.bin\n\n",
+                            {std::string("I2M_FAULT_CALL=") + p.call, std::string("I2M_FAULT_AT=") + p.at,
+                             "I2M_FAULT_SIGNAL=" + std::to_string(p.signal)});
     EXPECT_EQ(r.status, 128 + p.signal);
     EXPECT_EQ(r.err, "");
     inputs.expect_unchanged();
@@ -71,9 +72,9 @@ TEST(FaultSignal, SignalAtTheRenamesLeavesTheNewPair) {
     write_case(c, ".", "anl.bin");
     plant_earlier_outputs("anl.bin");
     // The first rename, or the flush of the directory after both.
-    auto r = run_with_fault("anl.bin\n\n", {std::string("I2M_FAULT_CALL=") + call,
-                                            std::string("I2M_FAULT_AT=") + (call[0] == 'r' ? "1" : "3"),
-                                            "I2M_FAULT_SIGNAL=15"});
+    auto r = run_with_fault(
+        "anl.bin\n\n", {std::string("I2M_FAULT_CALL=") + call,
+                        std::string("I2M_FAULT_AT=") + (call[0] == 'r' ? "1" : "3"), "I2M_FAULT_SIGNAL=15"});
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_EQ(read_file("anl.bin.MULwrk"), expected_work_file(c));
     EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));

@@ -30,7 +30,8 @@ std::string golden(const std::string& name) {
 }
 
 const std::string kEmptyName =
-    "input field file: empty name (the first line of standard input begins with a blank or holds no blank in its "
+    "input field file: empty name (the first line of standard input begins with a blank or holds no blank in "
+    "its "
     "first 255 characters)";
 const std::string kTooFewLines =
     "standard input: ends before the second line (two lines are needed: the input field file, then any line)";
@@ -79,7 +80,8 @@ TEST(FaultStdin, LinesThatStillConvert) {
   } cases[] = {
       {"CR LF line ends", "anl.bin\r\n\r\n"},
       {"a megabyte after the name and on the second line", "anl.bin " + kMegabyte + "\n" + kMegabyte + "\n"},
-      {"binary bytes after the name and on the second line", std::string("anl.bin \0\xff\r\x1b\n\0\x01\n", 16)},
+      {"binary bytes after the name and on the second line",
+       std::string("anl.bin \0\xff\r\x1b\n\0\x01\n", 16)},
       {"a third line of anything", std::string("anl.bin\n\n\0\xff", 11)},
   };
   const SampleCase c = clean_case(4, 3, 2);

@@ -31,8 +31,9 @@ TEST(Entry, FewerThanTwoInputLinesEndBeforeAnyConsoleLine) {
     auto r = run_binary(converter_path(), input);
     EXPECT_EQ(r.status, 2) << input;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Input2ModelData: standard input: ends before the second line (two lines are "
-                     "needed: the input field file, then any line)\n");
+    EXPECT_EQ(r.err,
+              "Input2ModelData: standard input: ends before the second line (two lines are "
+              "needed: the input field file, then any line)\n");
   }
 }
 
@@ -45,8 +46,7 @@ struct ConfigFault {
 
 TEST(Entry, ConfigurationFaults) {
   const ConfigFault cases[] = {
-      {nullptr, "2024\n", false,
-       "./InputModelInf.txt: cannot open for reading: No such file or directory"},
+      {nullptr, "2024\n", false, "./InputModelInf.txt: cannot open for reading: No such file or directory"},
       {"", "2024\n", false, "./InputModelInf.txt: file is empty, before the label"},
       {"L\n12.5 3 2\n", "2024\n", false, "./InputModelInf.txt: line 2: \"12.5\" is not an integer (nx)"},
       {"L\n4 3 2\n0\n1\n2\n3\n4\n5\n6\n1000\n", "2024\n", false,
@@ -103,7 +103,8 @@ TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
     SCOPED_TRACE(c.dims);
     ScopedTempDir dir;
     write_case(testing::clean_case(4, 3, 2), ".", "anl.bin");
-    write_file("InputModelInf.txt", std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
+    write_file("InputModelInf.txt",
+               std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, std::string(c.echo) + "   1000.00000       850.000000    \n Empty\n");

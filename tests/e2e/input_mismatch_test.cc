@@ -34,7 +34,8 @@ TEST(InputMismatch, SmallerGridOrFewerLevelsAreNamed) {
     const char* warning;
   } cases[] = {
       {"one level fewer", clean_case(4, 3, 3), clean_case(4, 3, 2),
-       "anl.bin: 280 bytes after record 23, the last one read; the control file may list fewer levels than the "
+       "anl.bin: 280 bytes after record 23, the last one read; the control file may list fewer levels than "
+       "the "
        "file holds"},
       {"rows one shorter", clean_case(4, 3, 2), clean_case(3, 3, 2),
        "anl.bin: record 1: payload of 48 bytes is longer than a field of 4 x nx x ny = 36 bytes; the control "

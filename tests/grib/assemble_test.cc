@@ -73,7 +73,7 @@ TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
   EXPECT_EQ(a.levels_of(Field::kT)[6], (V{4006, 4006}));
   EXPECT_EQ(a.field(Field::kTopo), (V{7, 7}));
   EXPECT_EQ(a.field(Field::kMslp), (V{10, 10}));
-  EXPECT_EQ(a.field(Field::kLsm), (V{1, 1}));    // fallback value
+  EXPECT_EQ(a.field(Field::kLsm), (V{1, 1}));              // fallback value
   EXPECT_EQ(a.field(Field::kSoilm12), (V{kFlag, kFlag}));  // fallback flag
   EXPECT_EQ(a.field(Field::kSoilm34), (V{0.3f, 0.4f}));    // one layer: copied exactly
   // 0-10 and 10-40 cm weighted 1 : 3; a flagged layer flags the point.
@@ -101,8 +101,8 @@ TEST(Assemble, ListsEverythingMissingAtOnce) {
   f.air({1000, 850, 500});
   f.of(5).erase(850);  // rh lacks 850 hPa
   f.surface();
-  f.of(9).clear();     // no surface pressure
-  f.of(12).clear();    // no 10-40 cm soil temperature
+  f.of(9).clear();   // no surface pressure
+  f.of(12).clear();  // no 10-40 cm soil temperature
   LevelOptions o;
   o.choice = LevelChoice::kList;
   o.list = {1000, 850, 700};
@@ -143,7 +143,8 @@ TEST(Assemble, FillsMissingLevelsAsAsked) {
   EXPECT_EQ(rh850[1], kFlag);
   EXPECT_EQ(a.levels_of(Field::kU)[3], (V{kFlag, kFlag}));  // above the top: not extrapolated
   bool noted = false;
-  for (const std::string& n : a.notes) noted = noted || n == "rh at 850 hPa: no message; interpolated in log pressure";
+  for (const std::string& n : a.notes)
+    noted = noted || n == "rh at 850 hPa: no message; interpolated in log pressure";
   EXPECT_TRUE(noted);
 }
 
@@ -176,13 +177,14 @@ TEST(Assemble, CommonLevelsNameWhatTheyLeaveOut) {
   Fixture f;
   f.air({1000, 850, 500});
   f.surface();
-  f.of(5).erase(850);        // rh
-  f.of(1).erase(500);        // u
-  f.of(2).erase(500);        // v
+  f.of(5).erase(850);  // rh
+  f.of(1).erase(500);  // u
+  f.of(2).erase(500);  // v
   Assembled a = f.run();
   EXPECT_EQ(a.levels, (V{1000}));
-  EXPECT_EQ(a.dropped, "--levels common leaves out 2 level(s) that not every 3D field has: "
-                       "850 hPa (no rh) 500 hPa (no u v)");
+  EXPECT_EQ(a.dropped,
+            "--levels common leaves out 2 level(s) that not every 3D field has: "
+            "850 hPa (no rh) 500 hPa (no u v)");
 }
 
 TEST(Assemble, FewerThanSixLevelsCarryNoSpecificHumidity) {

@@ -64,11 +64,14 @@ std::vector<float> first_values(const std::string& bytes) {
 TEST(CaseWriter, RecordsFollowTheRecordTable) {
   ScopedTempDir dir;
   // Eight levels: the file carries q on the lowest three, 6·8 + 8 records.
-  write_case("case", "label", "2011101100", window_3x2(), constant_case({1000, 925, 850, 700, 500, 300, 200, 100}));
+  write_case("case", "label", "2011101100", window_3x2(),
+             constant_case({1000, 925, 850, 700, 500, 300, 200, 100}));
   std::vector<float> expect = {1, 2, 3};
-  for (int f : {10, 20, 30}) for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
+  for (int f : {10, 20, 30})
+    for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
   expect.push_back(4);
-  for (int f : {40, 50}) for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
+  for (int f : {40, 50})
+    for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
   for (int k = 1; k <= 3; ++k) expect.push_back(float(60 + k));
   for (int n = 0; n < 5; ++n) expect.push_back(kFlag);
   for (float s : {71.0f, 72.0f, 73.0f, 74.0f}) expect.push_back(s);
@@ -82,7 +85,7 @@ TEST(CaseWriter, FewerThanFiveLevelsGiveFiveNzPlusThirteenRecords) {
   std::vector<float> v = first_values(read_file("fields_2011101100.bin"));
   ASSERT_EQ(v.size(), 33u);
   EXPECT_EQ(v[3 + 12 + 1 + 8 - 1], 54.0f);  // the last rh record
-  EXPECT_EQ(v[24], kFlag);                   // then straight on to the unused records
+  EXPECT_EQ(v[24], kFlag);                  // then straight on to the unused records
 }
 
 TEST(CaseWriter, ValuesAreBigEndianInRowOrder) {

@@ -90,7 +90,8 @@ TEST(GribChain, GfsWindowReachesTheWorkFileBitForBit) {
   GribField msl = read_grib(*gfs, {{"shortName", "prmsl"}}), orog = read_grib(*gfs, {{"shortName", "orog"}});
   for (std::size_t i : {1u, 15u, 29u})
     for (std::size_t j : {1u, 17u}) {
-      std::size_t g = gfs_index(20 + 2.5 * static_cast<double>(j - 1), -30 + 2.5 * static_cast<double>(i - 1));
+      std::size_t g =
+          gfs_index(20 + 2.5 * static_cast<double>(j - 1), -30 + 2.5 * static_cast<double>(i - 1));
       float lsm = work_value(work, 5 * kNz, i, j);
       EXPECT_TRUE(lsm == 0.0f || lsm == 1.0f) << lsm;
       EXPECT_TRUE(same_bits(work_value(work, 5 * kNz + 1, i, j), static_cast<float>(msl.values[g] / 100.0)));
@@ -103,10 +104,11 @@ TEST(GribChain, GfsWindowReachesTheWorkFileBitForBit) {
   for (std::string l; std::getline(gds, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), kNz + 38);
   EXPECT_EQ(std::stoi(lines[0]), 25);
-  EXPECT_EQ(std::stof(lines[2]), 1000.0f);        // 10 hPa in Pa, the top level first
+  EXPECT_EQ(std::stof(lines[2]), 1000.0f);          // 10 hPa in Pa, the top level first
   EXPECT_EQ(std::stof(lines[kNz + 1]), 100000.0f);  // 1000 hPa
   const int kgds[] = {0, 29, 17, 20000, -30000, 128, 60000, 40000, 2500, 2500, 64, 255};
-  for (std::size_t n = 0; n < 12; ++n) EXPECT_EQ(std::stoi(lines[kNz + 2 + n]), kgds[n]) << lines[kNz + 2 + n];
+  for (std::size_t n = 0; n < 12; ++n)
+    EXPECT_EQ(std::stoi(lines[kNz + 2 + n]), kgds[n]) << lines[kNz + 2 + n];
 
   // The inspection tool accepts the pair and finds the window's corners.
   RunResult check = run(INSPECT_WORK_FILE_BIN, {"--check", "fields_2011101100.bin.MULwrk"}, "case");
@@ -114,7 +116,8 @@ TEST(GribChain, GfsWindowReachesTheWorkFileBitForBit) {
   EXPECT_EQ(check.out, "");
   RunResult corner = run(INSPECT_WORK_FILE_BIN, {"--latlon=60,40", "fields_2011101100.bin.MULwrk"}, "case");
   EXPECT_EQ(corner.status, 0) << corner.err;
-  EXPECT_NE(corner.out.find("point      i = 29, j = 17: lat 60.000, lon 40.000"), std::string::npos) << corner.out;
+  EXPECT_NE(corner.out.find("point      i = 29, j = 17: lat 60.000, lon 40.000"), std::string::npos)
+      << corner.out;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ struct RunResult {
 
 // Runs `program` with `args` in directory `dir`, standard input from
 // `stdin_path` (or /dev/null), and collects its output and exit status.
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir = ".", const std::string& stdin_path = "/dev/null");
+RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& dir = ".",
+              const std::string& stdin_path = "/dev/null");
 
 // The path of a sample file, or nothing when the samples are not installed.
 std::optional<std::string> sample(const std::string& name);

@@ -83,7 +83,8 @@ Select pl(const char* name, float p) {
   return {{"shortName", name}, {"typeOfLevel", "isobaricInhPa"}, {"level", str(p)}};
 }
 Select soil_layer(const char* name, int bottom_cm) {
-  return {{"shortName", name}, {"typeOfLevel", "depthBelowLandLayer"},
+  return {{"shortName", name},
+          {"typeOfLevel", "depthBelowLandLayer"},
           {"scaledValueOfSecondFixedSurface", std::to_string(bottom_cm)}};
 }
 
@@ -102,9 +103,12 @@ class GfsCase : public ::testing::Test {
 TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
   RunResult r = run(GRIB2INPUT_BIN, {"--table", kGfsTable, "--window", "20,60,-30,40", "-o", "case", gfs_});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "grib2input: --levels common leaves out 1 level(s) that not every 3D field has: 20 hPa (no rh)\n");
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-            "grib2input: 344 GRIB messages read, 141 used; window 20 to 60 N, -30 to 40 E: 17 rows x 29 columns");
+  EXPECT_EQ(
+      r.err,
+      "grib2input: --levels common leaves out 1 level(s) that not every 3D field has: 20 hPa (no rh)\n");
+  EXPECT_EQ(
+      r.out.substr(0, r.out.find('\n')),
+      "grib2input: 344 GRIB messages read, 141 used; window 20 to 60 N, -30 to 40 E: 17 rows x 29 columns");
   EXPECT_NE(r.out.find("note: q: no message"), std::string::npos) << r.out;
 
   Config c = read_config("case");
@@ -153,7 +157,8 @@ TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
   GribField sp = read_grib(gfs_, {{"shortName", "sp"}});
   GribField msl = read_grib(gfs_, {{"shortName", "prmsl"}});
   GribField st10 = read_grib(gfs_, soil_layer("t", 10)), st40 = read_grib(gfs_, soil_layer("t", 40));
-  GribField sm100 = read_grib(gfs_, soil_layer("soilw", 100)), sm200 = read_grib(gfs_, soil_layer("soilw", 200));
+  GribField sm100 = read_grib(gfs_, soil_layer("soilw", 100)),
+            sm200 = read_grib(gfs_, soil_layer("soilw", 200));
   for (const auto& pt : points) {
     std::size_t m = std::lround((60 - pt[0]) / 2.5), n = std::lround((pt[1] + 30) / 2.5);
     std::size_t g = gfs_index(pt[0], pt[1]);
@@ -169,7 +174,8 @@ TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
   ASSERT_EQ(st10.values[gfs_index(40, -20)], kBitmapMissing);
   EXPECT_TRUE(same_bits(file.at(rec.soil(0), sea_m, sea_n), kFlag));
   EXPECT_TRUE(same_bits(file.at(rec.soil(3), sea_m, sea_n), kFlag));
-  std::size_t g = gfs_index(50, 10), land_m = std::lround((60 - 50.0) / 2.5), land_n = std::lround((10.0 + 30) / 2.5);
+  std::size_t g = gfs_index(50, 10), land_m = std::lround((60 - 50.0) / 2.5),
+              land_n = std::lround((10.0 + 30) / 2.5);
   ASSERT_EQ(lsm.values[g], 1.0);
   float a = static_cast<float>(st10.values[g]), b = static_cast<float>(st40.values[g]);
   EXPECT_FLOAT_EQ(file.at(rec.soil(0), land_m, land_n), (10 * a + 30 * b) / 40);
@@ -242,7 +248,8 @@ TEST_F(GfsCase, FailuresNameTheCauseAndWriteNothing) {
              "\n  soilm34: no message (table line 26"}},
            {{"-t", kGfsTable, "-l", "all", gfs_}, {"lack 1 field(s)", "\n  rh at 20 hPa"}},
            {{"-t", kEcmwfTable, *ecmwf}, {"message 6: grid type reduced_gg"}},
-           {{"-t", kGfsTable, gfs_, gfs2_}, {"valid at 2 different times", "\n  2011011512 (first in", "\n  2011101100"}},
+           {{"-t", kGfsTable, gfs_, gfs2_},
+            {"valid at 2 different times", "\n  2011011512 (first in", "\n  2011101100"}},
            {{"-t", kGfsTable, "-w", "21,22,0,10", gfs_}, {"holds no grid row"}},
            {{"-t", kGfsTable, "notgrib.txt"}, {"notgrib.txt: holds no GRIB message"}},
            {{"-t", kGfsTable, "missing.grb"}, {"missing.grb: cannot open for reading"}},
@@ -310,18 +317,29 @@ TEST(Grib1Case, EcmwfStyleSouthToNorthAcrossDateLine) {
     double base, scale;
   };
   // u, v, z, t, r, q by ECMWF paramId.
-  for (const Param& a : {Param{131, 5, 3}, {132, -2, 2}, {129, 30000, 900}, {130, 250, 4}, {157, 60, 5}, {133, 0.004, 0.0005}})
+  for (const Param& a :
+       {Param{131, 5, 3}, {132, -2, 2}, {129, 30000, 900}, {130, 250, 4}, {157, 60, 5}, {133, 0.004, 0.0005}})
     for (long p : kLevels1)
-      add_message("pl.grib1", "regular_ll_pl_grib1", {{"paramId", a.id}, {"level", p}}, kSouthFirstFrom180W, a.base,
-                  a.scale * 1000.0 / static_cast<double>(p));
+      add_message("pl.grib1", "regular_ll_pl_grib1", {{"paramId", a.id}, {"level", p}}, kSouthFirstFrom180W,
+                  a.base, a.scale * 1000.0 / static_cast<double>(p));
   // z, lsm, sp, msl, stl1-4, swvl1-4.
-  for (const Param& s : {Param{129, 3000, 500}, {172, 0.5, 0.1}, {134, 95000, 300}, {151, 101000, 200},
-                         {139, 280, 2}, {170, 281, 2}, {183, 282, 2}, {236, 283, 2},
-                         {39, 0.3, 0.01}, {40, 0.31, 0.01}, {41, 0.32, 0.01}, {42, 0.33, 0.01}})
-    add_message("sfc.grib1", "regular_ll_sfc_grib1", {{"paramId", s.id}}, kSouthFirstFrom180W, s.base, s.scale);
+  for (const Param& s : {Param{129, 3000, 500},
+                         {172, 0.5, 0.1},
+                         {134, 95000, 300},
+                         {151, 101000, 200},
+                         {139, 280, 2},
+                         {170, 281, 2},
+                         {183, 282, 2},
+                         {236, 283, 2},
+                         {39, 0.3, 0.01},
+                         {40, 0.31, 0.01},
+                         {41, 0.32, 0.01},
+                         {42, 0.33, 0.01}})
+    add_message("sfc.grib1", "regular_ll_sfc_grib1", {{"paramId", s.id}}, kSouthFirstFrom180W, s.base,
+                s.scale);
 
-  RunResult r = run(GRIB2INPUT_BIN, {"-t", kEcmwfTable, "-w", "40,60,170,-170", "-o", "case", "-L", "era test",
-                                     "pl.grib1", "sfc.grib1"});
+  RunResult r = run(GRIB2INPUT_BIN, {"-t", kEcmwfTable, "-w", "40,60,170,-170", "-o", "case", "-L",
+                                     "era test", "pl.grib1", "sfc.grib1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("note:"), std::string::npos) << r.out;  // everything came from the files
   Config c = read_config("case");
@@ -347,9 +365,12 @@ TEST(Grib1Case, EcmwfStyleSouthToNorthAcrossDateLine) {
   GribField z = read_grib("pl.grib1", z850), q = read_grib("pl.grib1", q1000);
   GribField u = read_grib("pl.grib1", {{"shortName", "u"}, {"level", "200"}});
   GribField r500 = read_grib("pl.grib1", {{"shortName", "r"}, {"level", "500"}});
-  GribField topo = read_grib("sfc.grib1", {{"shortName", "z"}}), msl = read_grib("sfc.grib1", {{"shortName", "msl"}});
-  GribField stl3 = read_grib("sfc.grib1", {{"shortName", "stl3"}}), stl4 = read_grib("sfc.grib1", {{"shortName", "stl4"}});
-  GribField swvl1 = read_grib("sfc.grib1", {{"shortName", "swvl1"}}), swvl2 = read_grib("sfc.grib1", {{"shortName", "swvl2"}});
+  GribField topo = read_grib("sfc.grib1", {{"shortName", "z"}}),
+            msl = read_grib("sfc.grib1", {{"shortName", "msl"}});
+  GribField stl3 = read_grib("sfc.grib1", {{"shortName", "stl3"}}),
+            stl4 = read_grib("sfc.grib1", {{"shortName", "stl4"}});
+  GribField swvl1 = read_grib("sfc.grib1", {{"shortName", "swvl1"}}),
+            swvl2 = read_grib("sfc.grib1", {{"shortName", "swvl2"}});
   for (double lat : {40.0, 50.0, 60.0})
     for (double lon : {170.0, 175.0, 180.0, 185.0, 190.0}) {
       std::size_t m = std::lround((60 - lat) / 5), n = std::lround((lon - 170) / 5), g = index(lat, lon);
@@ -378,17 +399,20 @@ TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {
   };
   // HGT, TMP, UGRD, VGRD, RH on pressure levels.
   for (long p : kLevels1)
-    for (auto [param, base, scale] : {std::tuple{7L, 5000.0, 100.0}, {11L, 260.0, 3.0}, {33L, 4.0, 2.0},
-                                      {34L, 1.0, 2.0}, {52L, 70.0, 4.0}})
+    for (auto [param, base, scale] : {std::tuple{7L, 5000.0, 100.0},
+                                      {11L, 260.0, 3.0},
+                                      {33L, 4.0, 2.0},
+                                      {34L, 1.0, 2.0},
+                                      {52L, 70.0, 4.0}})
       add(param, {{"indicatorOfTypeOfLevel", 100}, {"level", p}}, base, scale);
-  add(7, {{"indicatorOfTypeOfLevel", 1}}, 400, 50);     // orography
-  add(81, {{"indicatorOfTypeOfLevel", 1}}, 0.5, 0.2);   // land-sea mask
-  add(1, {{"indicatorOfTypeOfLevel", 1}}, 98000, 200);  // surface pressure
+  add(7, {{"indicatorOfTypeOfLevel", 1}}, 400, 50);        // orography
+  add(81, {{"indicatorOfTypeOfLevel", 1}}, 0.5, 0.2);      // land-sea mask
+  add(1, {{"indicatorOfTypeOfLevel", 1}}, 98000, 200);     // surface pressure
   add(2, {{"indicatorOfTypeOfLevel", 102}}, 101300, 150);  // PRMSL, which GRIB 1 calls msl
   const long layers[][2] = {{0, 10}, {10, 40}, {40, 100}, {100, 200}};
   for (const auto& l : layers) {
     Settings layer = {{"indicatorOfTypeOfLevel", 112}, {"topLevel", l[0]}, {"bottomLevel", l[1]}};
-    add(11, layer, 285 + static_cast<double>(l[0]) / 50, 1);  // TMP below ground
+    add(11, layer, 285 + static_cast<double>(l[0]) / 50, 1);         // TMP below ground
     add(144, layer, 0.25 + static_cast<double>(l[0]) / 1000, 0.01);  // SOILW, no shortName in GRIB 1
   }
 
@@ -404,7 +428,8 @@ TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {
   ASSERT_EQ(file.records(), rec.total());
 
   auto index = [](double lat, double lon) {
-    return static_cast<std::size_t>(std::lround((90 - lat) / 5) * kNi + std::lround(std::fmod(lon + 360, 360) / 5));
+    return static_cast<std::size_t>(std::lround((90 - lat) / 5) * kNi +
+                                    std::lround(std::fmod(lon + 360, 360) / 5));
   };
   auto layer = [](const char* bottom) {
     return Select{{"typeOfLevel", "depthBelowLandLayer"}, {"bottomLevel", bottom}};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "grib/entry.h"
 #include "common/version.h"
+#include "grib/entry.h"
 #include "grib/errors.h"
 #include "grib/table_file.h"
 
@@ -76,7 +76,8 @@ TEST(Options, RefusesWhatItCannotUse) {
            {{"-t", "t", "-w", "0,10,-400,10", "a"}, "within -360 to 360"},
            {{"-t", "t", "-f", "guess", "a"}, "use error, flag or interpolate"},
            {{"-t", "t", "-l", "1e-50", "a"}, "1e-50 hPa is 0 as a 4-byte float"},
-           {{"-t", "t", "-L", "a label of more than twenty", "a"}, "takes 27 bytes; the label field holds 20"},
+           {{"-t", "t", "-L", "a label of more than twenty", "a"},
+            "takes 27 bytes; the label field holds 20"},
            // 20 characters, 21 bytes: the label field counts bytes.
            {{"-t", "t", "-L", "Zürich 0.25 deg 00UT", "a"}, "takes 21 bytes"},
            {{"-t", "t", "-L", "tab\there", "a"}, "no control characters"},
@@ -128,7 +129,8 @@ TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
 
 TEST(TableFile, NamesAreShippedTablesAndAnythingElseAPath) {
   EXPECT_EQ(table_file("ecmwf"), std::string(I2M_TABLE_DIR) + "/ecmwf.table");
-  for (const char* path : {"gfs.table", "./gfs", "tables/gfs", "/etc/gfs", "g fs"}) EXPECT_EQ(table_file(path), path);
+  for (const char* path : {"gfs.table", "./gfs", "tables/gfs", "/etc/gfs", "g fs"})
+    EXPECT_EQ(table_file(path), path);
 }
 
 }  // namespace

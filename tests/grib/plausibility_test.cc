@@ -160,8 +160,9 @@ TEST(Plausibility, PointsMissingUpstreamAreCountedNotFailed) {
   RunResult check = convert_and_check("case");
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "");
-  EXPECT_EQ(check.err, std::string("inspect_work_file: warning: ") + kWork +
-                           ": record 56 (Geopotential height, 850 hPa): 40 of 493 points missing (-99999.0)\n");
+  EXPECT_EQ(check.err,
+            std::string("inspect_work_file: warning: ") + kWork +
+                ": record 56 (Geopotential height, 850 hPa): 40 of 493 points missing (-99999.0)\n");
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST(Table, ReportsTheLineAndTheFault) {
            {8, "topo orog surface x - -", "is not pl, a level or TOP-BOTTOM"},
            {13, "soilt12 t depthBelowLandLayer 0 - -", "needs a layer"},
            {13, "soilt12 t depthBelowLandLayer 10-10 - -", "TOP below BOTTOM"},
-           {14, "soilt12 t depthBelowLandLayer 10-40 - flag", "line 14: soil field soilt12: every layer needs the same fallback as on line 13"},
+           {14, "soilt12 t depthBelowLandLayer 10-40 - flag",
+            "line 14: soil field soilt12: every layer needs the same fallback as on line 13"},
            {6, "rh r isobaricInhPa pl fraction -", "unknown conversion \"fraction\""},
            {6, "rh r isobaricInhPa pl percent from-rh", "from-rh is for field q only"},
            {6, "rh r isobaricInhPa pl percent maybe", "unknown fallback \"maybe\""},
@@ -118,9 +119,7 @@ TEST(Table, ShippedTablesParse) {
   }
 }
 
-TEST(Table, MissingFileIsAnIoError) {
-  EXPECT_THROW(read_table("/nonexistent/x.table"), IoError);
-}
+TEST(Table, MissingFileIsAnIoError) { EXPECT_THROW(read_table("/nonexistent/x.table"), IoError); }
 
 TEST(Convert, ChangesUnitsAndKeepsTheFlag) {
   EXPECT_EQ(convert(Conversion::kNone, 287.25), 287.25f);
@@ -129,7 +128,8 @@ TEST(Convert, ChangesUnitsAndKeepsTheFlag) {
   EXPECT_EQ(convert(Conversion::kGeopotential, 9.80665 * 1500.0), 1500.0f);
   EXPECT_EQ(convert(Conversion::kNone, 1e300), std::numeric_limits<float>::infinity());
   EXPECT_EQ(convert(Conversion::kNone, -1e300), -std::numeric_limits<float>::infinity());
-  for (Conversion c : {Conversion::kNone, Conversion::kPercent, Conversion::kPascal, Conversion::kGeopotential})
+  for (Conversion c :
+       {Conversion::kNone, Conversion::kPercent, Conversion::kPascal, Conversion::kGeopotential})
     EXPECT_EQ(convert(c, static_cast<double>(kFlag)), kFlag);
 }
 

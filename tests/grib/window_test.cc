@@ -142,8 +142,8 @@ TEST(WindowCut, RefusesWindowsThatDoNotFit) {
        }) {
     try {
       cut_window(b.g, b.w);
-      ADD_FAILURE() << "no error for window " << b.w.south << "," << b.w.north << "," << b.w.west
-                    << "," << b.w.east;
+      ADD_FAILURE() << "no error for window " << b.w.south << "," << b.w.north << "," << b.w.west << ","
+                    << b.w.east;
     } catch (const InputError& e) {
       EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
     }

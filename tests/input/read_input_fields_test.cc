@@ -46,7 +46,8 @@ struct Loaded {
 // New arrays read as zero; a value the stage fails to set must show.
 void poison(WorkArrays& wa) {
   const std::size_t n3 = wa.nxy() * wa.nlev();
-  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()}) std::fill_n(f, n3, -7.0f);
+  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()})
+    std::fill_n(f, n3, -7.0f);
   std::fill_n(wa.slp(), wa.nxy() * RunConfig::nsfcfld, -7.0f);
   std::fill_n(wa.dummy(), wa.nxy(), -7.0f);
 }
@@ -97,13 +98,15 @@ std::string error_of(int32_t nx, int32_t ny, int32_t nz, const std::string& byte
 }
 
 std::string be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
 }
 
 // A payload in file order whose value number n is r·1000 + n.
 std::string numbered_payload(int r, std::size_t count) {
   std::string s;
-  for (std::size_t n = 0; n < count; ++n) s += be32(std::bit_cast<uint32_t>(static_cast<float>(r * 1000 + n)));
+  for (std::size_t n = 0; n < count; ++n)
+    s += be32(std::bit_cast<uint32_t>(static_cast<float>(r * 1000 + n)));
   return s;
 }
 
@@ -140,7 +143,8 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
   EXPECT_EQ(r.err, "");  // a file that matches its control file raises no warning
   // The file carries no specific humidity for the top five levels.
   for (int32_t k = std::max(nz - 5, 0) + 1; k <= nz; ++k)
-    for (std::size_t n = 0; n < r.wa.nxy(); ++n) ASSERT_EQ(r.wa.level(r.wa.q(), k)[n], 0.0f) << "q level " << k;
+    for (std::size_t n = 0; n < r.wa.nxy(); ++n)
+      ASSERT_EQ(r.wa.level(r.wa.q(), k)[n], 0.0f) << "q level " << k;
   // One record fewer does not do.
   EXPECT_EQ(error_of(nx, ny, nz, frame_records(numbered_payloads(records - 1, nx * ny))),
             "anl.bin: record " + std::to_string(records) + ": file ends before this record, after " +
@@ -149,32 +153,55 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
 
 TEST(ReadInputFields, RecordTable) {
   using W = Array;
-  expect_record_table(7, 50, {{"topo", W::slp, kTopo, 1},     {"lsm", W::slp, kLsm, 2},
-                              {"psfc", W::slp, kPsfc, 3},     {"uw 1", W::uw, 1, 4},
-                              {"uw 7", W::uw, 7, 10},         {"vw 1", W::vw, 1, 11},
-                              {"vw 7", W::vw, 7, 17},         {"ht 1", W::ht, 1, 18},
-                              {"ht 7", W::ht, 7, 24},         {"mslp", W::slp, kMslp, 25},
-                              {"tp 1", W::tp, 1, 26},         {"tp 7", W::tp, 7, 32},
-                              {"rh 1", W::rh, 1, 33},         {"rh 7", W::rh, 7, 39},
-                              {"q 1", W::q, 1, 40},           {"q 2", W::q, 2, 41},
-                              {"dummy", W::dummy, 1, 46},     {"soilt1", W::slp, kSoilt1, 47},
-                              {"soilt2", W::slp, kSoilt2, 47}, {"soilt4", W::slp, kSoilt4, 48},
-                              {"soilt3", W::slp, kSoilt3, 48}, {"soilm1", W::slp, kSoilm1, 49},
-                              {"soilm2", W::slp, kSoilm2, 49}, {"soilm4", W::slp, kSoilm4, 50},
-                              {"soilm3", W::slp, kSoilm3, 50}});
+  expect_record_table(7, 50,
+                      {{"topo", W::slp, kTopo, 1},
+                       {"lsm", W::slp, kLsm, 2},
+                       {"psfc", W::slp, kPsfc, 3},
+                       {"uw 1", W::uw, 1, 4},
+                       {"uw 7", W::uw, 7, 10},
+                       {"vw 1", W::vw, 1, 11},
+                       {"vw 7", W::vw, 7, 17},
+                       {"ht 1", W::ht, 1, 18},
+                       {"ht 7", W::ht, 7, 24},
+                       {"mslp", W::slp, kMslp, 25},
+                       {"tp 1", W::tp, 1, 26},
+                       {"tp 7", W::tp, 7, 32},
+                       {"rh 1", W::rh, 1, 33},
+                       {"rh 7", W::rh, 7, 39},
+                       {"q 1", W::q, 1, 40},
+                       {"q 2", W::q, 2, 41},
+                       {"dummy", W::dummy, 1, 46},
+                       {"soilt1", W::slp, kSoilt1, 47},
+                       {"soilt2", W::slp, kSoilt2, 47},
+                       {"soilt4", W::slp, kSoilt4, 48},
+                       {"soilt3", W::slp, kSoilt3, 48},
+                       {"soilm1", W::slp, kSoilm1, 49},
+                       {"soilm2", W::slp, kSoilm2, 49},
+                       {"soilm4", W::slp, kSoilm4, 50},
+                       {"soilm3", W::slp, kSoilm3, 50}});
   // Exactly five levels: no specific humidity, 6·nz + 8 records still.
-  expect_record_table(5, 38, {{"rh 5", W::rh, 5, 29}, {"dummy", W::dummy, 1, 38 - 4},
-                              {"soilm4", W::slp, kSoilm4, 38}});
+  expect_record_table(
+      5, 38, {{"rh 5", W::rh, 5, 29}, {"dummy", W::dummy, 1, 38 - 4}, {"soilm4", W::slp, kSoilm4, 38}});
   // Below five levels the file has 5·nz + 13 records.
-  expect_record_table(4, 33, {{"uw 4", W::uw, 4, 7},          {"vw 1", W::vw, 1, 8},
-                              {"ht 4", W::ht, 4, 15},         {"mslp", W::slp, kMslp, 16},
-                              {"tp 1", W::tp, 1, 17},         {"rh 4", W::rh, 4, 24},
-                              {"dummy", W::dummy, 1, 29},     {"soilt1", W::slp, kSoilt1, 30},
-                              {"soilt4", W::slp, kSoilt4, 31}, {"soilm1", W::slp, kSoilm1, 32},
-                              {"soilm4", W::slp, kSoilm4, 33}, {"soilm3", W::slp, kSoilm3, 33}});
+  expect_record_table(4, 33,
+                      {{"uw 4", W::uw, 4, 7},
+                       {"vw 1", W::vw, 1, 8},
+                       {"ht 4", W::ht, 4, 15},
+                       {"mslp", W::slp, kMslp, 16},
+                       {"tp 1", W::tp, 1, 17},
+                       {"rh 4", W::rh, 4, 24},
+                       {"dummy", W::dummy, 1, 29},
+                       {"soilt1", W::slp, kSoilt1, 30},
+                       {"soilt4", W::slp, kSoilt4, 31},
+                       {"soilm1", W::slp, kSoilm1, 32},
+                       {"soilm4", W::slp, kSoilm4, 33},
+                       {"soilm3", W::slp, kSoilm3, 33}});
   for (int32_t nz : {0, -3})
-    expect_record_table(nz, 13, {{"mslp", W::slp, kMslp, 4}, {"dummy", W::dummy, 1, 9},
-                                 {"soilt1", W::slp, kSoilt1, 10}, {"soilm4", W::slp, kSoilm4, 13}});
+    expect_record_table(nz, 13,
+                        {{"mslp", W::slp, kMslp, 4},
+                         {"dummy", W::dummy, 1, 9},
+                         {"soilt1", W::slp, kSoilt1, 10},
+                         {"soilm4", W::slp, kSoilm4, 13}});
 }
 
 TEST(ReadInputFields, RowTurnForOddAndEvenRowCounts) {
@@ -206,9 +233,9 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   for (std::size_t n = 0; n < n3; ++n) ASSERT_EQ(r.wa.rh()[n], c.rh[n] * 100.0f) << n;
   EXPECT_TRUE(same(r.wa.dummy(), c.unused, 4 * nxy, nxy));
   const std::pair<Slot, const std::vector<float>*> slots[] = {
-      {kLsm, &c.lsm},         {kMslp, &c.mslp},       {kPsfc, &c.psfc},       {kTopo, &c.topo},
-      {kSoilt1, &c.soilt12},  {kSoilm1, &c.soilm12},  {kSoilt2, &c.soilt12},  {kSoilm2, &c.soilm12},
-      {kSoilt3, &c.soilt34},  {kSoilm3, &c.soilm34},  {kSoilt4, &c.soilt34},  {kSoilm4, &c.soilm34}};
+      {kLsm, &c.lsm},        {kMslp, &c.mslp},      {kPsfc, &c.psfc},      {kTopo, &c.topo},
+      {kSoilt1, &c.soilt12}, {kSoilm1, &c.soilm12}, {kSoilt2, &c.soilt12}, {kSoilm2, &c.soilm12},
+      {kSoilt3, &c.soilt34}, {kSoilm3, &c.soilm34}, {kSoilt4, &c.soilt34}, {kSoilm4, &c.soilm34}};
   for (auto [slot, want] : slots) EXPECT_TRUE(same(r.wa.level(r.wa.slp(), slot), *want, 0, nxy)) << slot;
 }
 
@@ -274,8 +301,9 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
         "Input2ModelData: warning: anl.bin: record 7: payload of 60 bytes is longer than a field of "
         "4 x nx x ny = 48 bytes; the control file's grid may be smaller than the file's\n";
     if (!fifo)
-      warnings += "Input2ModelData: warning: anl.bin: 36 bytes after record 33, the last one read; the control "
-                  "file may list fewer levels than the file holds\n";
+      warnings +=
+          "Input2ModelData: warning: anl.bin: 36 bytes after record 33, the last one read; the control "
+          "file may list fewer levels than the file holds\n";
     EXPECT_EQ(r.err, warnings) << fifo;
   }
   // A file that ends inside the extra values is short either way.
@@ -283,7 +311,8 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
   file.resize(file.size() - 100);
   for (bool fifo : {false, true})
     EXPECT_EQ(error_of(nx, ny, nz, file, fifo),
-              "anl.bin: record 21: file ends inside the payload, after 159952 of 160048 bytes") << fifo;
+              "anl.bin: record 21: file ends inside the payload, after 159952 of 160048 bytes")
+        << fifo;
 }
 
 // The payload is read a piece at a time: records of several pieces, rows split
@@ -298,7 +327,8 @@ TEST(ReadInputFields, RecordsOfSeveralReads) {
   const std::string file = frame_records(numbered_payloads(1, 301 * 1000)).substr(0, 4 + 1100000);
   for (bool fifo : {false, true})
     EXPECT_EQ(error_of(301, 1000, 0, file, fifo),
-              "anl.bin: record 1: file ends inside the payload, after 1100000 of 1204000 bytes") << fifo;
+              "anl.bin: record 1: file ends inside the payload, after 1100000 of 1204000 bytes")
+        << fifo;
 }
 
 std::string with_word(std::string s, std::size_t at, uint32_t v) {
@@ -320,18 +350,26 @@ TEST(ReadInputFields, MalformedFiles) {
     const char* fault;
   } cases[] = {
       {"empty", "", "record 1: file ends before this record, after 0 of 33 records"},
-      {"inside the first length", good.substr(0, 2), "record 1: file ends inside the leading length word (2 of 4 bytes)"},
-      {"inside a length", good.substr(0, r7 + 3), "record 7: file ends inside the leading length word (3 of 4 bytes)"},
-      {"inside a payload", good.substr(0, r7 + 4 + 20), "record 7: file ends inside the payload, after 20 of 48 bytes"},
-      {"inside a trailer", good.substr(0, r7 + 53), "record 7: file ends inside the trailing length word (1 of 4 bytes)"},
-      {"at a record boundary", good.substr(0, r7 + 56), "record 8: file ends before this record, after 7 of 33 records"},
+      {"inside the first length", good.substr(0, 2),
+       "record 1: file ends inside the leading length word (2 of 4 bytes)"},
+      {"inside a length", good.substr(0, r7 + 3),
+       "record 7: file ends inside the leading length word (3 of 4 bytes)"},
+      {"inside a payload", good.substr(0, r7 + 4 + 20),
+       "record 7: file ends inside the payload, after 20 of 48 bytes"},
+      {"inside a trailer", good.substr(0, r7 + 53),
+       "record 7: file ends inside the trailing length word (1 of 4 bytes)"},
+      {"at a record boundary", good.substr(0, r7 + 56),
+       "record 8: file ends before this record, after 7 of 33 records"},
       {"inside the last trailer", good.substr(0, good.size() - 2),
        "record 33: file ends inside the trailing length word (2 of 4 bytes)"},
-      {"trailer mismatch", with_word(good, r7 + 52, 44), "record 7: trailing length 44 differs from leading length 48"},
+      {"trailer mismatch", with_word(good, r7 + 52, 44),
+       "record 7: trailing length 44 differs from leading length 48"},
       {"negative length", with_word(good, r7, static_cast<uint32_t>(-5)),
        "record 7: negative payload length -5, expected at least 48 (4 x nx x ny)"},
-      {"short payload", frame_records(short7), "record 7: payload of 40 bytes, expected at least 48 (4 x nx x ny)"},
-      {"empty payload", frame_records(empty7), "record 7: payload of 0 bytes, expected at least 48 (4 x nx x ny)"},
+      {"short payload", frame_records(short7),
+       "record 7: payload of 40 bytes, expected at least 48 (4 x nx x ny)"},
+      {"empty payload", frame_records(empty7),
+       "record 7: payload of 0 bytes, expected at least 48 (4 x nx x ny)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(error_of(nx, ny, nz, c.file), std::string("anl.bin: ") + c.fault) << c.what;
@@ -353,10 +391,11 @@ TEST(ReadInputFields, LittleEndianFileIsNamedAsSuch) {
             "byte-reversed is the expected 48: the file looks little-endian (written without big-endian "
             "conversion)");
   // 128 reversed is negative.
-  EXPECT_EQ(error_of(8, 4, 4, little_endian_file(128, 33)),
-            "anl.bin: record 1: negative payload length -2147483648, expected at least 128 (4 x nx x ny); its "
-            "length word byte-reversed is the expected 128: the file looks little-endian (written without "
-            "big-endian conversion)");
+  EXPECT_EQ(
+      error_of(8, 4, 4, little_endian_file(128, 33)),
+      "anl.bin: record 1: negative payload length -2147483648, expected at least 128 (4 x nx x ny); its "
+      "length word byte-reversed is the expected 128: the file looks little-endian (written without "
+      "big-endian conversion)");
 }
 
 // A record length past 2^31 − 1 is refused before any record is read and
@@ -365,7 +404,9 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
   const struct {
     int32_t nx, ny;
     const char* bytes;
-  } grids[] = {{40000, 40000, "6400000000"}, {32768, 16384, "2147483648"}, {65536, 16384, "4294967296"},
+  } grids[] = {{40000, 40000, "6400000000"},
+               {32768, 16384, "2147483648"},
+               {65536, 16384, "4294967296"},
                {INT32_MAX, INT32_MAX, "18446744056529682436"}};
   for (const auto& g : grids) {
     ScopedTempDir dir;
@@ -376,9 +417,9 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
       read_input_fields(fit_field("anl.bin"), config(g.nx, g.ny, 4), none, out, out);
       ADD_FAILURE() << g.nx << " x " << g.ny << " was read";
     } catch (const FileFault& e) {
-      EXPECT_EQ(std::string(e.what()), "anl.bin: record 1: a field of 4 x nx x ny = 4 x " + std::to_string(g.nx) +
-                                           " x " + std::to_string(g.ny) + " = " + g.bytes +
-                                           " bytes does not fit a 32-bit signed record length");
+      EXPECT_EQ(std::string(e.what()), "anl.bin: record 1: a field of 4 x nx x ny = 4 x " +
+                                           std::to_string(g.nx) + " x " + std::to_string(g.ny) + " = " +
+                                           g.bytes + " bytes does not fit a 32-bit signed record length");
     }
   }
 }
@@ -402,11 +443,13 @@ TEST(ReadInputFields, FileName) {
   EXPECT_EQ(run(fit_field("anl.bin and further words"), out), "no error");
   EXPECT_EQ(out, " OPEN FILE anl.bin\n");
 
-  EXPECT_EQ(run(fit_field("missing.bin"), out), "missing.bin: cannot open for reading: No such file or directory");
+  EXPECT_EQ(run(fit_field("missing.bin"), out),
+            "missing.bin: cannot open for reading: No such file or directory");
   EXPECT_EQ(out, " OPEN FILE missing.bin\n");
 
   const std::string empty_name =
-      "input field file: empty name (the first line of standard input begins with a blank or holds no blank in "
+      "input field file: empty name (the first line of standard input begins with a blank or holds no blank "
+      "in "
       "its first 255 characters)";
   for (const std::string& inpath : {fit_field(" anl.bin"), fit_field(""), std::string(255, 'a')}) {
     EXPECT_EQ(run(inpath, out), empty_name);

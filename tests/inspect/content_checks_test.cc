@@ -58,7 +58,8 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
       {"land-sea mask between 0 and 1", [](Fixture& f) { f.at(16, 4, 1) = 0.5f; },
        "range: record 16, Land-sea mask, slot 1: 1 of 12 points, worst 0.5 at (4, 1); limit 0 or 1"},
       {"soil moisture above the cap", [](Fixture& f) { f.at(27, 1, 1) = 0.7f; },
-       "range: record 27, Soil Moisture layer 4, slot 12: 1 of 12 points, worst 0.7 at (1, 1); limit 0 to 0.6"},
+       "range: record 27, Soil Moisture layer 4, slot 12: 1 of 12 points, worst 0.7 at (1, 1); limit 0 to "
+       "0.6"},
       {"heights in geopotential", [](Fixture& f) { f.at(9, 3, 3) *= 9.80665f; },
        "range: record 9, Geopotential height, 500 hPa: 1 of 12 points, worst 55240.9 m at (3, 3);"
        " limit 2721.39 to 7822.54 m"},
@@ -69,7 +70,8 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
        "thickness: record 9, Geopotential height, 850 to 500 hPa: 1 of 12 points, worst 0.233198 at (1, 2);"
        " limit relative difference from the hypsometric thickness within 0.15"},
       {"levels out of order", [](Fixture& f) { f.pr[2] = 900.0f; },
-       "levels: level pressures: 1 of 2 levels, worst 900 hPa at level 3; limit each below the level beneath"},
+       "levels: level pressures: 1 of 2 levels, worst 900 hPa at level 3; limit each below the level "
+       "beneath"},
       {"level below the ground of any atmosphere", [](Fixture& f) { f.pr[0] = 1200.0f; },
        "levels: level pressures: 1 of 3 levels, worst 1200 hPa at level 1; limit at most 1100 hPa"},
       {"surface pressure all 0.0", [](Fixture& f) { fill(f, 18, 0.0f); },
@@ -95,21 +97,22 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
 TEST(ContentChecks, MissingByDesignIsNoFailure) {
   Fixture f = clean_fixture();
   for (int64_t s = 20; s <= 27; ++s) fill(f, s, 0.0f);  // soil cells left empty, as over the sea
-  f.at(21, 2, 2) = -99999.0f;                          // a flagged soil slot keeps its flags
-  f.at(11, 3, 1) = -99999.0f;                          // q where temperature or humidity was missing
-  f.at(17, 1, 2) = 0.0f;                               // a flagged sea-level pressure
+  f.at(21, 2, 2) = -99999.0f;                           // a flagged soil slot keeps its flags
+  f.at(11, 3, 1) = -99999.0f;                           // q where temperature or humidity was missing
+  f.at(17, 1, 2) = 0.0f;                                // a flagged sea-level pressure
   const ContentReport r = checked(f);
   EXPECT_EQ(failures(r), std::vector<std::string>{});
-  EXPECT_EQ(r.warnings, (std::vector<std::string>{
-                            "fx.MULwrk: record 11 (Specific humidity, 850 hPa): 1 of 12 points missing (-99999.0)",
-                            "fx.MULwrk: record 17 (M S L Pressure, slot 2): 1 of 12 points missing (0.0)",
-                        }));
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{
+                "fx.MULwrk: record 11 (Specific humidity, 850 hPa): 1 of 12 points missing (-99999.0)",
+                "fx.MULwrk: record 17 (M S L Pressure, slot 2): 1 of 12 points missing (0.0)",
+            }));
   EXPECT_EQ(r.stats[10].missing, 1);
 }
 
 TEST(ContentChecks, MissingPointsAreLeftOutOfTheLayerChecks) {
   Fixture f = clean_fixture();
-  f.at(8, 2, 2) = -99999.0f;  // the height between two layers
+  f.at(8, 2, 2) = -99999.0f;   // the height between two layers
   f.at(14, 3, 3) = -99999.0f;  // a temperature
   const ContentReport r = checked(f);
   EXPECT_EQ(failures(r), std::vector<std::string>{});
@@ -127,8 +130,9 @@ TEST(ContentChecks, LastPointOffByLessThanHalfAStepIsAWarning) {
   f.kgds[6] = 12400;
   const ContentReport r = checked(f);
   EXPECT_EQ(failures(r), std::vector<std::string>{});
-  EXPECT_EQ(r.warnings, std::vector<std::string>{
-                            "fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000"});
+  EXPECT_EQ(r.warnings,
+            std::vector<std::string>{
+                "fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000"});
 }
 
 }  // namespace

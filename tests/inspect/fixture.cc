@@ -24,11 +24,11 @@ Fixture clean_fixture() {
       const float fi = static_cast<float>(i), fj = static_cast<float>(j);
       for (int32_t k = 1; k <= f.nz; ++k) {
         const float fk = static_cast<float>(k);
-        f.at(k, i, j) = 10.0f * fk + fi + 0.25f * (fj - 1.0f);                  // uw
-        f.at(f.nz + k, i, j) = -2.0f * fk + 0.5f * fi - 0.25f * fj;             // vw
-        f.at(2 * f.nz + k, i, j) = base_ht[k - 1] + 10.0f * fi + fj;            // ht
-        f.at(3 * f.nz + k, i, j) = 0.001f * (4.0f - fk) + 0.0001f * fi;         // qnew2
-        f.at(4 * f.nz + k, i, j) = base_tp[k - 1] + 0.5f * fi - fj;             // tp
+        f.at(k, i, j) = 10.0f * fk + fi + 0.25f * (fj - 1.0f);           // uw
+        f.at(f.nz + k, i, j) = -2.0f * fk + 0.5f * fi - 0.25f * fj;      // vw
+        f.at(2 * f.nz + k, i, j) = base_ht[k - 1] + 10.0f * fi + fj;     // ht
+        f.at(3 * f.nz + k, i, j) = 0.001f * (4.0f - fk) + 0.0001f * fi;  // qnew2
+        f.at(4 * f.nz + k, i, j) = base_tp[k - 1] + 0.5f * fi - fj;      // tp
       }
       const int64_t s0 = 5 * f.nz;
       const bool land = i <= 2;
@@ -49,17 +49,17 @@ Fixture synthetic_fixture() {
   Fixture f = clean_fixture();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // The markers, each where one test looks for it.
-  f.at(2, 3, 2) = -99999.0f;                                              // uw, 850 hPa
+  f.at(2, 3, 2) = -99999.0f;  // uw, 850 hPa
   for (int32_t j = 1; j <= f.ny; ++j)
     for (int32_t i = 1; i <= f.nx; ++i) f.at(2 * f.nz, i, j) = -99999.0f;  // vw, 500 hPa: all of it
-  f.at(3 * f.nz + 1, 4, 1) = nan;                                        // qnew2, 1000 hPa
+  f.at(3 * f.nz + 1, 4, 1) = nan;                                          // qnew2, 1000 hPa
   f.at(3 * f.nz + 1, 4, 2) = -99999.0f;
-  f.at(5 * f.nz, 1, 3) = nan;                                            // tp, 500 hPa
-  f.at(5 * f.nz + 3, 2, 2) = nan;                                        // psfc
-  f.at(5 * f.nz + 5, 4, 3) = 0.0f;                                       // soilt1
-  f.at(5 * f.nz + 6, 3, 1) = 0.0f;                                       // soilm1
+  f.at(5 * f.nz, 1, 3) = nan;       // tp, 500 hPa
+  f.at(5 * f.nz + 3, 2, 2) = nan;   // psfc
+  f.at(5 * f.nz + 5, 4, 3) = 0.0f;  // soilt1
+  f.at(5 * f.nz + 6, 3, 1) = 0.0f;  // soilm1
   f.at(5 * f.nz + 6, 4, 1) = 0.0f;
-  f.at(5 * f.nz + 9, 1, 1) = -99999.0f;                                  // soilt3
+  f.at(5 * f.nz + 9, 1, 1) = -99999.0f;  // soilt3
   for (int32_t j = 1; j <= f.ny; ++j)
     for (int32_t i = 1; i <= f.nx; ++i) f.at(5 * f.nz + 12, i, j) = 0.0f;  // soilm4: empty
   return f;

@@ -112,27 +112,46 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
   const std::string kMismatch = "inspect_work_file: fx.MULwrk: ";
   const std::vector<SpoiltCase> cases = {
       {"no argument", {}, {}, 2, "inspect_work_file: no work file given\n" + kTry},
-      {"unknown option", {}, {"--frobnicate", "fx.MULwrk"}, 2,
+      {"unknown option",
+       {},
+       {"--frobnicate", "fx.MULwrk"},
+       2,
        "inspect_work_file: unknown option '--frobnicate'\n" + kTry},
-      {"point east of the grid", {}, {"-p", "5,1", "fx.MULwrk"}, 2,
+      {"point east of the grid",
+       {},
+       {"-p", "5,1", "fx.MULwrk"},
+       2,
        "inspect_work_file: grid point (5, 1) is outside the 4 x 3 grid\n" + kTry},
-      {"place north of the grid", {}, {"--latlon=12.6,-19", "fx.MULwrk"}, 2,
+      {"place north of the grid",
+       {},
+       {"--latlon=12.6,-19", "fx.MULwrk"},
+       2,
        "inspect_work_file: lat 12.600, lon -19.000 lies outside the grid\n" + kTry},
-      {"missing grid description file", {}, {"nosuch.MULwrk"}, 2,
+      {"missing grid description file",
+       {},
+       {"nosuch.MULwrk"},
+       2,
        "inspect_work_file: nosuch.MULwrk.gdsinfo: cannot open for reading: No such file or directory\n"},
-      {"work file one record short", [](std::string&, std::string& w) { w.resize(w.size() - 48); },
-       {"fx.MULwrk"}, 1,
+      {"work file one record short",
+       [](std::string&, std::string& w) { w.resize(w.size() - 48); },
+       {"fx.MULwrk"},
+       1,
        kMismatch + "1248 bytes, but fx.MULwrk.gdsinfo describes 27 records of 48 bytes, 1296 bytes;"
                    " the file holds 26 records\n"},
-      {"work file one byte long", [](std::string&, std::string& w) { w += '\0'; }, {"--check", "fx.MULwrk"}, 1,
+      {"work file one byte long",
+       [](std::string&, std::string& w) { w += '\0'; },
+       {"--check", "fx.MULwrk"},
+       1,
        kMismatch + "1297 bytes, but fx.MULwrk.gdsinfo describes 27 records of 48 bytes, 1296 bytes\n"},
       {"grid of another size",
        [](std::string& g, std::string&) { replace_once(g, "          3 kgds(3)", "          4 kgds(3)"); },
-       {"fx.MULwrk"}, 1,
+       {"fx.MULwrk"},
+       1,
        kMismatch + "1296 bytes, but fx.MULwrk.gdsinfo describes 27 records of 64 bytes, 1728 bytes\n"},
       {"label out of place",
        [](std::string& g, std::string&) { replace_once(g, "Temperature  layer 2", "Temperature  layer 3"); },
-       {"fx.MULwrk"}, 1,
+       {"fx.MULwrk"},
+       1,
        "inspect_work_file: fx.MULwrk.gdsinfo: line 36: expected the label \"Soil Temperature layer 2 (K)\","
        " found \"Soil Temperature  layer 3 (K)\"\n"},
   };
@@ -204,21 +223,23 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       "print(sum(c['passed'] for c in d['checks']), len(d['warnings']))\n";
   RunResult py = run_binary(python, r.out, {"-c", script});
   ASSERT_EQ(py.status, 0) << py.err << r.out;
-  EXPECT_EQ(py.out,
-            "inspect_work_file fx.MULwrk fx.MULwrk.gdsinfo 1 False 4\n"
-            "4 3 3 27 48 255 {'first': 10, 'last': 12, 'step': 1}\n"
-            "[1000, 850, 500] 27 {'record': 10, 'field': 'Specific humidity', 'unit': 'kg/kg', 'level_hpa': 1000,"
-            " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
-            " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
-            " 'zero': 0}\n" +
-                read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "83 2\n");
+  EXPECT_EQ(
+      py.out,
+      "inspect_work_file fx.MULwrk fx.MULwrk.gdsinfo 1 False 4\n"
+      "4 3 3 27 48 255 {'first': 10, 'last': 12, 'step': 1}\n"
+      "[1000, 850, 500] 27 {'record': 10, 'field': 'Specific humidity', 'unit': 'kg/kg', 'level_hpa': 1000,"
+      " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
+      " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
+      " 'zero': 0}\n" +
+          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "83 2\n");
 
   // A work file of the wrong size: still one document, naming the fault.
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
   r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
   EXPECT_EQ(r.status, 1);
-  py = run_binary(python, r.out,
-                  {"-c", "import json, sys\nd = json.load(sys.stdin)\nprint(d['status'], d['checks'][0]['check'])"});
+  py = run_binary(
+      python, r.out,
+      {"-c", "import json, sys\nd = json.load(sys.stdin)\nprint(d['status'], d['checks'][0]['check'])"});
   EXPECT_EQ(py.out, "1 layout\n") << r.out;
 }
 
@@ -247,10 +268,12 @@ TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("levels     none\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n    1  Land-sea mask                slot 1  -                0            1          0.5"),
+  EXPECT_NE(r.out.find(
+                "\n    1  Land-sea mask                slot 1  -                0            1          0.5"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\n   12  Soil Moisture layer 4       slot 12  0-1            0.4          0.4          0.4"),
+  EXPECT_NE(r.out.find(
+                "\n   12  Soil Moisture layer 4       slot 12  0-1            0.4          0.4          0.4"),
             std::string::npos)
       << r.out;
   r = run_binary(kBinary, "", {"-p", "1,1", "flat.MULwrk"});

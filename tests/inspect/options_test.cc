@@ -39,9 +39,10 @@ TEST(ParseOptions, EveryFormOfAValue) {
     EXPECT_EQ(o.point->i, 2);
     EXPECT_EQ(o.point->j, 3);
   }
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"-l", "-45.5,-9.25", "a"}, {"-l-45.5,-9.25", "a"}, {"--latlon", "-45.5,-9.25", "a"},
-           {"--latlon=-45.5,-9.25", "a"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-l", "-45.5,-9.25", "a"},
+                                                                {"-l-45.5,-9.25", "a"},
+                                                                {"--latlon", "-45.5,-9.25", "a"},
+                                                                {"--latlon=-45.5,-9.25", "a"}}) {
     const Options o = parse_options(args);
     ASSERT_TRUE(o.latlon);
     EXPECT_EQ(o.latlon->first, -45.5);

@@ -23,8 +23,8 @@ using testing::ScopedTempDir;
 const std::string kGolden = std::string(I2M_TESTS_DIR) + "/output/golden/";
 
 // The stage, then its file put in place as closing the work file would.
-void describe(const std::string& work_name, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
-              std::ostream& out) {
+void describe(const std::string& work_name, std::string_view inpath, const RunConfig& cfg,
+              const WorkArrays& wa, std::ostream& out) {
   WorkFile wf;
   wf.name = work_name;
   write_grid_description(wf, inpath, cfg, wa, out);
@@ -118,21 +118,22 @@ TEST(OutputNames, StemLengthEdges) {
       write_grid_description(wf, fit_field(stem), g.cfg, g.wa, out);
       EXPECT_TRUE(c.description_written);
       expected += " calling get_fullgds with " + stem + "\n back from get_fullgds\n";
-      expected += " writing kgds            0           4           3       10000      -20000"
-                  "         128       12000      -17000        1000        1000          64"
-                  "           0           0           0\n";
+      expected +=
+          " writing kgds            0           4           3       10000      -20000"
+          "         128       12000      -17000        1000        1000          64"
+          "           0           0           0\n";
       expected += " GDS written to " + stem + ".MULwrk.gdsinfo\n";
       close_work_file(wf);
     } catch (const IoError& e) {
-      EXPECT_NE(std::string(e.what()).find("name longer than 254 characters"), std::string::npos)
-          << e.what();
+      EXPECT_NE(std::string(e.what()).find("name longer than 254 characters"), std::string::npos) << e.what();
       if (!c.work_opens) expected += " MULwrk  data ---> \n";
       EXPECT_FALSE(c.description_written);
     }
     EXPECT_EQ(out.str(), expected);
     std::set<std::string> left, expected_left;
     for (const auto& e : std::filesystem::directory_iterator(".")) left.insert(e.path().filename());
-    if (c.description_written) expected_left = {stem + ".MULwrk", stem + ".MULwrk.gdsinfo"};  // 254 characters
+    if (c.description_written)
+      expected_left = {stem + ".MULwrk", stem + ".MULwrk.gdsinfo"};  // 254 characters
     EXPECT_EQ(left, expected_left);
   }
 }

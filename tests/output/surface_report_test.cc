@@ -66,11 +66,8 @@ TEST(SurfaceReport, SamplePointsOfSmallAndOneWideGrids) {
     int32_t nx, ny;
     int ai, aj, bi, bj;
   } cases[] = {
-      {2, 2, 1, 1, 1, 1},
-      {1, 4, 1, 2, 1, 3},  // i = nx/2 = 0 is taken as 1
-      {5, 1, 2, 1, 3, 1},
-      {1, 1, 1, 1, 1, 1},
-      {3, 9, 1, 4, 2, 6},
+      {2, 2, 1, 1, 1, 1}, {1, 4, 1, 2, 1, 3},  // i = nx/2 = 0 is taken as 1
+      {5, 1, 2, 1, 3, 1}, {1, 1, 1, 1, 1, 1}, {3, 9, 1, 4, 2, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny));

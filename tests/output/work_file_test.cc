@@ -32,7 +32,8 @@ struct Case {
     for (int f = 0; f < 5; ++f)
       for (int k = 1; k <= kNz; ++k)
         for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i) wa.level(fields[f], k)[(j - 1) * kNx + i - 1] = value(f + 1, k, i, j);
+          for (int i = 1; i <= kNx; ++i)
+            wa.level(fields[f], k)[(j - 1) * kNx + i - 1] = value(f + 1, k, i, j);
     for (int s = 1; s <= 12; ++s)
       for (int j = 1; j <= kNy; ++j)
         for (int i = 1; i <= kNx; ++i) wa.level(wa.slp(), s)[(j - 1) * kNx + i - 1] = value(5 + s, 1, i, j);
@@ -70,9 +71,9 @@ TEST(WorkFile, RecordLayout) {
   // Record r holds field f at level or slot k.
   const struct {
     int record, field, k;
-  } records[] = {{1, 1, 1},  {2, 1, 2},  {3, 2, 1},  {4, 2, 2},  {5, 3, 1},  {6, 3, 2},
-                 {7, 4, 1},  {8, 4, 2},  {9, 5, 1},  {10, 5, 2}, {11, 6, 1}, {12, 7, 1},
-                 {13, 8, 1}, {14, 9, 1}, {15, 10, 1}, {16, 11, 1}, {17, 12, 1}, {18, 13, 1},
+  } records[] = {{1, 1, 1},   {2, 1, 2},   {3, 2, 1},   {4, 2, 2},   {5, 3, 1},   {6, 3, 2},
+                 {7, 4, 1},   {8, 4, 2},   {9, 5, 1},   {10, 5, 2},  {11, 6, 1},  {12, 7, 1},
+                 {13, 8, 1},  {14, 9, 1},  {15, 10, 1}, {16, 11, 1}, {17, 12, 1}, {18, 13, 1},
                  {19, 14, 1}, {20, 15, 1}, {21, 16, 1}, {22, 17, 1}};
   for (const auto& r : records) {
     for (int j = 1; j <= kNy; ++j) {

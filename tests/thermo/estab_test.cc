@@ -64,14 +64,23 @@ TEST(EsatIndex, TruncatesAndClamps) {
     float t;
     int32_t index;
   } cases[] = {
-      {273.15f, 27315},  // 100·t rounds to exactly 27315.0 first
-      {299.999f, 29999}, // truncated, not rounded
+      {273.15f, 27315},   // 100·t rounds to exactly 27315.0 first
+      {299.999f, 29999},  // truncated, not rounded
       {300.004f, 30000},
-      {149.99f, 15000},  {150.0f, 15000},   {450.01f, 45000}, {450.0f, 45000},
-      {-99999.0f, 15000}, {0.0f, 15000},    {-0.0f, 15000},
-      {std::nanf(""), 15000}, {-std::nanf(""), 15000},
-      {inf, 45000},      {-inf, 15000},     {1e30f, 45000},   {-1e30f, 15000},
-      {2.2e7f, 45000},   // 100·t beyond the 32-bit range
+      {149.99f, 15000},
+      {150.0f, 15000},
+      {450.01f, 45000},
+      {450.0f, 45000},
+      {-99999.0f, 15000},
+      {0.0f, 15000},
+      {-0.0f, 15000},
+      {std::nanf(""), 15000},
+      {-std::nanf(""), 15000},
+      {inf, 45000},
+      {-inf, 15000},
+      {1e30f, 45000},
+      {-1e30f, 15000},
+      {2.2e7f, 45000},  // 100·t beyond the 32-bit range
       {std::numeric_limits<float>::max(), 45000},
   };
   for (const auto& c : cases) EXPECT_EQ(esat_index(c.t), c.index) << c.t;

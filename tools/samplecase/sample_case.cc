@@ -97,8 +97,8 @@ SampleCase make_sample_case(int32_t nx, int32_t ny, int32_t nz) {
     const float y = ny > 1 ? static_cast<float>(j - 1) / static_cast<float>(ny - 1) : 0.5f;
     for (int32_t i = 1; i <= nx; ++i) {
       const float x = nx > 1 ? static_cast<float>(i - 1) / static_cast<float>(nx - 1) : 0.5f;
-      const std::size_t n = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) +
-                            static_cast<std::size_t>(i - 1);
+      const std::size_t n =
+          static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i - 1);
       // An ocean to the west and an inland sea in the south-east.
       const bool land = x + 0.15f * std::sin(kTwoPi * y) > 0.35f && !(y < 0.2f && x > 0.6f);
       const float hill = std::sin(kPi * x) * std::sin(kPi * y);
@@ -144,8 +144,9 @@ std::string encode_field(const float* field, int32_t nx, int32_t ny) {
   s.reserve(4 * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
   for (int32_t j = ny; j >= 1; --j)
     for (int32_t i = 1; i <= nx; ++i)
-      put_be32(s, std::bit_cast<uint32_t>(field[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) +
-                                                static_cast<std::size_t>(i - 1)]));
+      put_be32(s,
+               std::bit_cast<uint32_t>(field[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) +
+                                             static_cast<std::size_t>(i - 1)]));
   return s;
 }
 
@@ -200,7 +201,8 @@ std::string encode_input_file(const SampleCase& c) { return frame_records(encode
 std::string control_file_text(const SampleCase& c) {
   std::string s = c.label + "\n";
   s += std::to_string(c.nx) + " " + std::to_string(c.ny) + " " + std::to_string(c.nz) + "\n";
-  for (int32_t v : {c.gridtype, c.lat1, c.lon1, c.lat2, c.lon2, c.dlon, c.dlat}) s += std::to_string(v) + "\n";
+  for (int32_t v : {c.gridtype, c.lat1, c.lon1, c.lat2, c.lon2, c.dlon, c.dlat})
+    s += std::to_string(v) + "\n";
   for (float p : c.levels) {
     // Nine significant digits read back to the same float.
     char buf[32];

@@ -14,18 +14,18 @@ namespace i2m {
 struct SampleCase {
   std::string label;  // first line of the control file
   int32_t nx = 0, ny = 0, nz = 0;
-  int32_t gridtype = 0;                  // 0: latitude/longitude
-  int32_t lat1 = 0, lon1 = 0;            // point (1, 1), the south-west corner, millidegrees
-  int32_t lat2 = 0, lon2 = 0;            // point (nx, ny), millidegrees
-  int32_t dlon = 0, dlat = 0;            // millidegrees
-  std::vector<float> levels;             // hPa, bottom up
-  std::vector<float> topo, lsm, psfc;    // m, 0/1, hPa
-  std::vector<float> uw, vw, ht;         // m/s, m/s, m
-  std::vector<float> mslp;               // hPa
-  std::vector<float> tp, rh, q;          // K, fraction 0–1, kg/kg
-  std::vector<float> unused;             // the five records the system ignores
-  std::vector<float> soilt12, soilt34;   // K, soil layers 1+2 and 3+4
-  std::vector<float> soilm12, soilm34;   // fraction 0–1
+  int32_t gridtype = 0;                 // 0: latitude/longitude
+  int32_t lat1 = 0, lon1 = 0;           // point (1, 1), the south-west corner, millidegrees
+  int32_t lat2 = 0, lon2 = 0;           // point (nx, ny), millidegrees
+  int32_t dlon = 0, dlat = 0;           // millidegrees
+  std::vector<float> levels;            // hPa, bottom up
+  std::vector<float> topo, lsm, psfc;   // m, 0/1, hPa
+  std::vector<float> uw, vw, ht;        // m/s, m/s, m
+  std::vector<float> mslp;              // hPa
+  std::vector<float> tp, rh, q;         // K, fraction 0–1, kg/kg
+  std::vector<float> unused;            // the five records the system ignores
+  std::vector<float> soilt12, soilt34;  // K, soil layers 1+2 and 3+4
+  std::vector<float> soilm12, soilm34;  // fraction 0–1
 };
 
 // A deterministic, plausible case on a regional latitude/longitude grid with
