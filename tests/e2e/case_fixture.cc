@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "thermo/estab.h"
 
 namespace i2m::testing {
@@ -41,6 +42,10 @@ std::string expected_work_file(const SampleCase& c) {
                                        &c.soilt34, &c.soilm34, &c.soilt34, &c.soilm34};
   for (const std::vector<float>* s : slots) append(out, s->data(), nxy);
   return out;
+}
+
+std::string golden(const std::string& name) {
+  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
 }
 
 }  // namespace i2m::testing

@@ -15,4 +15,7 @@ SampleCase clean_case(int32_t nx, int32_t ny, int32_t nz);
 // The exact bytes of the work file that a clean case converts to.
 std::string expected_work_file(const SampleCase& c);
 
+// The content of tests/e2e/golden/`name`.
+std::string golden(const std::string& name);
+
 }  // namespace i2m::testing

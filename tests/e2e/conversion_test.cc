@@ -18,14 +18,11 @@ using testing::clean_case;
 using testing::converter_path;
 using testing::expected_work_file;
 using testing::file_exists;
+using testing::golden;
 using testing::read_file;
 using testing::run_binary;
 using testing::ScopedTempDir;
 using testing::write_file;
-
-std::string golden(const std::string& name) {
-  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
-}
 
 const char* kStdin = "anl.bin further words\n\n";
 

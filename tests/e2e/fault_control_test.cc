@@ -19,6 +19,7 @@ using testing::clean_case;
 using testing::converter_path;
 using testing::expect_earlier_outputs;
 using testing::expected_work_file;
+using testing::golden;
 using testing::plant_earlier_outputs;
 using testing::read_file;
 using testing::report;
@@ -30,10 +31,6 @@ using testing::write_file;
 
 const char* kOverflow = "Integer overflow when calculating the amount of memory to allocate";
 const char* kMemory = "Allocation would exceed memory limit";
-
-std::string golden(const std::string& name) {
-  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
-}
 
 // A good 4 x 3 x 2 case in the working directory with `control` as its
 // control file and an earlier run's outputs beside the input; runs it and

@@ -24,6 +24,7 @@ using testing::expect_earlier_outputs;
 using testing::expect_only_case_files;
 using testing::expected_work_file;
 using testing::file_exists;
+using testing::golden;
 using testing::last_line;
 using testing::plant_earlier_outputs;
 using testing::read_file;
@@ -37,10 +38,6 @@ namespace fs = std::filesystem;
 
 const char* kWork = "anl.bin.MULwrk";
 const char* kGds = "anl.bin.MULwrk.gdsinfo";
-
-std::string golden(const std::string& name) {
-  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
-}
 
 // The console of the clean 4 x 3 x 2 case up to and including `line`.
 std::string console_through(const std::string& line) {

@@ -19,16 +19,13 @@ using testing::converter_path;
 using testing::expect_earlier_outputs;
 using testing::expect_only_case_files;
 using testing::expected_work_file;
+using testing::golden;
 using testing::plant_earlier_outputs;
 using testing::read_file;
 using testing::run_binary;
 using testing::run_with_fault;
 using testing::ScopedTempDir;
 using testing::Snapshot;
-
-std::string golden(const std::string& name) {
-  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
-}
 
 // The writes of the 4 x 3 x 2 case: the grid description in one, then the
 // work file's five 3D fields and its surface stack in one each; then the

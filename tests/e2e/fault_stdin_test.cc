@@ -17,6 +17,7 @@ using testing::clean_case;
 using testing::converter_path;
 using testing::expect_earlier_outputs;
 using testing::expected_work_file;
+using testing::golden;
 using testing::last_line;
 using testing::plant_earlier_outputs;
 using testing::read_file;
@@ -24,10 +25,6 @@ using testing::report;
 using testing::run_binary;
 using testing::ScopedTempDir;
 using testing::Snapshot;
-
-std::string golden(const std::string& name) {
-  return read_file(std::string(I2M_TESTS_DIR) + "/e2e/golden/" + name);
-}
 
 const std::string kEmptyName =
     "input field file: empty name (the first line of standard input begins with a blank or holds no blank in "
