@@ -3,7 +3,7 @@
 #   bin/                      the programs, the batch driver, i2m-view
 #   share/input2modeldata/    tables/, python/i2m_view/, slurm/
 #   share/man/man1/           one page per program
-#   share/doc/input2modeldata README.md, copyright
+#   share/doc/input2modeldata README.md, docs/ (its pages and pictures), copyright
 # I2M_PACKAGE, I2M_DATADIR and I2M_TABLES_FROM_BIN are set before the
 # programs, which find their data through them.
 set(I2M_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/${I2M_PACKAGE}")
@@ -53,6 +53,7 @@ install(DIRECTORY share/tables/ DESTINATION "${I2M_DATADIR}/tables" FILES_MATCHI
 install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_DATADIR}/python"
         FILES_MATCHING PATTERN "*.py")
 install(FILES README.md DESTINATION "${I2M_DOCDIR}")
+install(DIRECTORY docs DESTINATION "${I2M_DOCDIR}" FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 install(FILES LICENSE DESTINATION "${I2M_DOCDIR}" RENAME copyright)
 
 # Man pages from each program's --help and --version.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's convert-many example, run exactly as printed from a folder laid
+# The convert-many example of docs/batch.md, run exactly as printed from a folder laid
 # out as the source folder (scripts/, share/, build/release/), so that its
 # relative paths mean what they mean there; the output matches the printed one
 # but for the seconds.
@@ -15,11 +15,11 @@ done
 # lines printed under it, up to the blank line.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-awk '/^    \$ scripts\/convert-many /, /^$/' "$src/README.md" > "$tmp/example.txt" ||
-  { echo "FAIL: cannot read $src/README.md"; exit 1; }
+awk '/^    \$ scripts\/convert-many /, /^$/' "$src/docs/batch.md" > "$tmp/example.txt" ||
+  { echo "FAIL: cannot read $src/docs/batch.md"; exit 1; }
 command=$(awk 'NR == 1 || cont { sub(/^ *(\$ )?/, ""); print; cont = /\\$/; next } { exit }' "$tmp/example.txt")
 printed=$(awk 'done { print } !/\\$/ && !done { done = 1 }' "$tmp/example.txt" | sed '/^$/d; s/^    //')
-[[ -n $command && -n $printed ]] || { echo "FAIL: no convert-many example in the README"; exit 1; }
+[[ -n $command && -n $printed ]] || { echo "FAIL: no convert-many example in docs/batch.md"; exit 1; }
 
 cd "$tmp"
 ln -s "$src/scripts" scripts
@@ -30,10 +30,10 @@ got=$(bash -c "$command" 2> err.txt)
 status=$?
 columns() { awk '{ if (NF == 4) print $1, $2, $4; else print }'; }
 if ((status != 0)) || [[ $(columns <<< "$got") != $(columns <<< "$printed") ]]; then
-  echo "FAIL: the README example, status $status"
+  echo "FAIL: the docs/batch.md example, status $status"
   echo "--- command:"; echo "$command"
   echo "--- printed:"; echo "$printed"
   echo "--- got:"; echo "$got"; cat err.txt
   exit 1
 fi
-echo "the README example runs as printed"
+echo "the docs/batch.md example runs as printed"

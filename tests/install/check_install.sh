@@ -17,6 +17,7 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
          share/input2modeldata/python/i2m_view/__main__.py share/input2modeldata/python/i2m_view/_version.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
+         share/doc/input2modeldata/docs/formats.md share/doc/input2modeldata/docs/img/inspect_map_uw.png \
          share/doc/input2modeldata/copyright share/man/man1/Input2ModelData.1 share/man/man1/grib2input.1 \
          share/man/man1/inspect_work_file.1 share/man/man1/convert-many.1 share/man/man1/convert-one.1 \
          share/man/man1/i2m-view.1; do
