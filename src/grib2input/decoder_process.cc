@@ -1,0 +1,166 @@
+#include "grib2input/decoder_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+#include "common/fdio.h"
+#include "grib2input/errors.h"
+
+namespace i2m::grib {
+
+namespace {
+
+// Some corrupt headers send the decoder into an endless loop; one message
+// takes well under a second even on a global 0.25 degree grid.
+constexpr int kStuckSeconds = 60;
+
+[[noreturn]] void run_child(int in, int out, const ChildWork& work) {
+  // A crashing decoder prints assertion and allocator texts; the parent
+  // reports the crash in one line of its own.
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) ::dup2(null, STDERR_FILENO);
+  FrameWriter w(out);
+  int status = 0;
+  try {
+    std::FILE* f = ::fdopen(in, "rb");
+    if (!f) throw std::bad_alloc();
+    work(f, w);
+    w.tag(kMessage).value<uint64_t>(0);
+    std::fclose(f);
+    w.tag(kDone);
+  } catch (const std::bad_alloc&) {
+    status = 1;
+  } catch (const std::length_error&) {
+    status = 1;
+  } catch (const std::exception& e) {
+    status = 2;
+    try {
+      w.tag(kError).text(e.what());
+    } catch (...) {
+      status = 3;
+    }
+  }
+  if (status == 1) {
+    try {
+      w.tag(kNoMemory);
+    } catch (...) {
+      status = 3;
+    }
+  }
+  ::_exit(status);
+}
+
+// A forked child that is killed and reaped unless waited for.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  int wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+std::string how_it_ended(int status) {
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    return "was killed by signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ")";
+  }
+  return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+UniqueFd open_grib_file(const std::string& path) {
+  // Checked before the open as well, which has effects on some devices.
+  auto refuse_kind = [&](const struct stat& st) {
+    if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return;
+    std::string what = S_ISDIR(st.st_mode)                          ? "is a directory"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device"
+                                                                    : "is not a regular file";
+    throw IoError(path, what + ", not a GRIB file");
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw IoError::from_errno(path, "cannot open for reading", errno);
+  refuse_kind(st);
+  UniqueFd fd = open_for_reading(path);
+  if (::fstat(fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
+  refuse_kind(st);
+  return fd;
+}
+
+}  // namespace
+
+void decode_in_child(const std::string& path, const ChildWork& work, const FrameHandler& handle) {
+  UniqueFd in = open_grib_file(path);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw IoError::from_errno(path, "cannot start its decoder", errno);
+  UniqueFd from_child(ends[0]), to_parent(ends[1]);
+  pid_t pid = ::fork();
+  if (pid < 0) throw IoError::from_errno(path, "cannot start its decoder", errno);
+  if (pid == 0) {
+    from_child = UniqueFd();
+    run_child(in.get(), to_parent.get(), work);
+  }
+  Child child(pid);
+  to_parent = UniqueFd();
+  in = UniqueFd();
+
+  FrameReader r(from_child.get());
+  uint64_t number = 0;
+  auto broken = [&](const std::string& why) {
+    std::string where = number == 0 ? "after its last message" : "message " + std::to_string(number);
+    return InputError(path + ": " + where + ": " + why + "; the file is probably corrupt");
+  };
+  for (;;) {
+    if (!r.wait(kStuckSeconds))
+      throw broken("the decoder made no progress in " + std::to_string(kStuckSeconds) + " s");
+    char tag = 0;
+    bool ok = r.value(tag);
+    if (ok && tag == kMessage) {
+      ok = r.value(number);
+    } else if (ok && tag == kError) {
+      std::string text;
+      ok = r.text(text);
+      if (ok) {
+        child.wait();
+        throw InputError(text);
+      }
+    } else if (ok && tag == kNoMemory) {
+      child.wait();
+      throw std::bad_alloc();
+    } else if (ok && tag == kDone) {
+      int status = child.wait();
+      if (status != 0) throw broken("its decoder " + how_it_ended(status) + " after reading it");
+      return;
+    } else if (ok) {
+      ok = handle(static_cast<Tag>(tag), r);
+    }
+    if (!ok) {
+      int status = child.wait();
+      throw broken("decoding stopped: the decoder " +
+                   (status == 0 ? std::string("sent an incomplete report") : how_it_ended(status)));
+    }
+  }
+}
+
+}  // namespace i2m::grib
