@@ -1,16 +1,18 @@
 #include "grib2input/case_writer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "format/input_records.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -37,7 +39,23 @@ void write_text(const std::string& path, const std::string& text) {
   close_checked(fd, path);
 }
 
+// Values written per system call.
+constexpr std::size_t kPiece = std::size_t{1} << 18;
+
 uint32_t to_be32(uint32_t v) { return kHostIsLittleEndian ? swap32(v) : v; }
+
+void write_all_at(int fd, const void* buf, std::size_t n, off_t at, const std::string& path) {
+  auto* p = static_cast<const unsigned char*>(buf);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) throw IoError::from_errno(path, "write failed", errno);
+    if (w == 0) throw IoError(path, "write failed: no progress");
+    p += w;
+    at += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
 
 }  // namespace
 
@@ -67,12 +85,10 @@ std::string control_text(const std::string& label, const Cut& cut, const std::ve
   return s;
 }
 
-std::vector<const float*> record_sequence(const Assembled& a, const float* unused) {
-  std::vector<const float*> r;
-  auto one = [&](Field f) { r.push_back(a.field(f).data()); };
-  auto all = [&](Field f) {
-    for (const auto& lev : a.levels_of(f)) r.push_back(lev.data());
-  };
+std::vector<NodeId> record_sequence(const Assembled& a) {
+  std::vector<NodeId> r;
+  auto one = [&](Field f) { r.push_back(a.field(f)); };
+  auto all = [&](Field f) { r.insert(r.end(), a.levels_of(f).begin(), a.levels_of(f).end()); };
   for (const InputGroup& g : kInputGroups) {
     switch (g.field) {
       case InputField::kTopo: one(Field::kTopo); break;
@@ -85,7 +101,7 @@ std::vector<const float*> record_sequence(const Assembled& a, const float* unuse
       case InputField::kTp: all(Field::kT); break;
       case InputField::kRh: all(Field::kRh); break;
       case InputField::kQ: all(Field::kQ); break;
-      case InputField::kUnused: r.insert(r.end(), records_in(g, 0), unused); break;
+      case InputField::kUnused: r.insert(r.end(), records_in(g, 0), a.unused); break;
       case InputField::kSoilt1: one(Field::kSoilt12); break;
       case InputField::kSoilt4: one(Field::kSoilt34); break;
       case InputField::kSoilm1: one(Field::kSoilm12); break;
@@ -95,23 +111,42 @@ std::vector<const float*> record_sequence(const Assembled& a, const float* unuse
   return r;
 }
 
-void write_field_file(const std::string& path, const std::vector<const float*>& records, std::size_t nxy) {
+RecordWriter::RecordWriter(int fd, std::string path, std::size_t nxy)
+    : fd_(fd), path_(std::move(path)), nxy_(nxy) {
   if (nxy > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / 4)
-    throw IoError(path, "a field of " + std::to_string(nxy) + " points does not fit one record");
-  uint32_t len = static_cast<uint32_t>(4 * nxy);
-  std::vector<uint32_t> buf(nxy + 2);
-  buf.front() = buf.back() = to_be32(len);
-  UniqueFd fd = open_for_writing(path);
-  for (const float* rec : records) {
-    std::memcpy(buf.data() + 1, rec, 4 * nxy);
-    for (std::size_t n = 1; n <= nxy; ++n) buf[n] = to_be32(buf[n]);
-    write_all(fd.get(), buf.data(), 4 * buf.size(), path);
-  }
-  close_checked(fd, path);
+    throw IoError(path_, "a field of " + std::to_string(nxy) + " points does not fit one record");
+}
+
+void RecordWriter::write(std::size_t record,
+                         const std::function<void(float*, std::size_t, std::size_t)>& fill) const {
+  // One small buffer per thread, kept: a fresh one per record would cost a
+  // page fault for every 4 KiB written, a whole record's one its memory.
+  thread_local std::vector<float> buf(kPiece + 2);
+  const uint32_t len = to_be32(static_cast<uint32_t>(4 * nxy_));
+  off_t at = static_cast<off_t>(record * (4 * nxy_ + 8));
+  std::size_t done = 0;
+  do {
+    std::size_t k = 0, n = std::min(kPiece, nxy_ - done);
+    if (done == 0) std::memcpy(&buf[k++], &len, 4);
+    fill(&buf[k], done, n);
+    // Swapped in place through memcpy, which may alias the floats.
+    for (std::size_t i = k; i < k + n; ++i) {
+      uint32_t w;
+      std::memcpy(&w, &buf[i], 4);
+      w = to_be32(w);
+      std::memcpy(&buf[i], &w, 4);
+    }
+    k += n;
+    done += n;
+    if (done == nxy_) std::memcpy(&buf[k++], &len, 4);
+    write_all_at(fd_, buf.data(), 4 * k, at, path_);
+    at += static_cast<off_t>(4 * k);
+  } while (done < nxy_);
 }
 
 CaseFiles write_case(const std::string& dir, const std::string& label, const std::string& valid_time,
-                     const Cut& cut, const Assembled& a) {
+                     const Cut& cut, const Assembled& a,
+                     const std::function<void(const RecordWriter&)>& fill) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
@@ -120,10 +155,10 @@ CaseFiles write_case(const std::string& dir, const std::string& label, const std
   CaseFiles f{base + "InputModelInf.txt", base + "adate.txt", base + fields, base + "stdin.txt", 0};
   write_text(f.control, control_text(label, cut, a.levels));
   write_text(f.date, valid_time + "\n");
-  std::vector<float> unused(a.nxy, kFlag);
-  std::vector<const float*> records = record_sequence(a, unused.data());
-  write_field_file(f.fields, records, a.nxy);
-  f.records = records.size();
+  UniqueFd fd = open_for_writing(f.fields);
+  fill(RecordWriter(fd.get(), f.fields, a.nxy));
+  close_checked(fd, f.fields);
+  f.records = record_sequence(a).size();
   write_text(f.stdin_lines, fields + "\n" + valid_time + "\n");
   return f;
 }

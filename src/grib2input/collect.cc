@@ -1,6 +1,7 @@
 #include "grib2input/collect.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "grib2input/decoder_process.h"
 #include "grib2input/errors.h"
@@ -18,19 +19,17 @@ void apply_time(Collected& c, const std::string& valid, const std::string& where
   if (c.valid_time.empty()) c.valid_time = valid;
 }
 
-void apply_field(Collected& c, std::size_t entry, float key, std::vector<float>&& values) {
-  c.by_entry[entry][key] = std::move(values);
-}
+void apply_field(Collected& c, std::size_t entry, float key, MessageRef ref) { c.by_entry[entry][key] = ref; }
 
 namespace {
 
 // The child's side: every event goes to the parent; the child's own state
-// keeps what later messages are checked against, without the values.
+// keeps what later messages are checked against.
 class ChildSink : public ScanSink {
  public:
   ChildSink(Collected& c, FrameWriter& w) : c_(c), w_(w) {}
   const Collected& state() const override { return c_; }
-  void message(std::size_t number) override { w_.tag(kMessage).value<uint64_t>(number); }
+  void message(std::size_t number) override { w_.tag(kMessage).value<uint64_t>(0).value<uint64_t>(number); }
   void counted(bool used) override { w_.tag(kCounted).value<uint8_t>(used); }
   void grid(const LatLonGrid& g, const Cut& cut) override {
     apply_grid(c_, g, cut);
@@ -42,9 +41,9 @@ class ChildSink : public ScanSink {
     apply_time(c_, valid, where);
     w_.tag(kTime).text(valid).text(where);
   }
-  void field(std::size_t entry, float key, const std::vector<float>& v) override {
-    apply_field(c_, entry, key, {});
-    w_.tag(kField).value<uint64_t>(entry).value(key).value<uint64_t>(v.size()).raw(v.data(), 4 * v.size());
+  void field(std::size_t entry, float key, uint64_t number) override {
+    apply_field(c_, entry, key, {0, number});
+    w_.tag(kField).value<uint64_t>(entry).value(key).value(number);
   }
 
  private:
@@ -57,6 +56,7 @@ class ChildSink : public ScanSink {
 struct Receive {
   Collected& c;
   const std::optional<Window>& window;
+  std::size_t file;
 
   bool counted(FrameReader& r) {
     uint8_t used = 0;
@@ -82,14 +82,10 @@ struct Receive {
   }
 
   bool field(FrameReader& r) {
-    uint64_t entry = 0, n = 0;
+    uint64_t entry = 0, number = 0;
     float key = 0;
-    if (!r.value(entry) || !r.value(key) || !r.value(n) || entry >= c.by_entry.size() ||
-        n != c.cut.nx() * c.cut.ny())
-      return false;
-    std::vector<float> v(n);
-    if (!r.raw(v.data(), 4 * n)) return false;
-    apply_field(c, entry, key, std::move(v));
+    if (!r.value(entry) || !r.value(key) || !r.value(number) || entry >= c.by_entry.size()) return false;
+    apply_field(c, entry, key, {file, number});
     return true;
   }
 
@@ -107,15 +103,20 @@ struct Receive {
 }  // namespace
 
 Collected collect(const std::vector<std::string>& files, const Table& table,
-                  const std::optional<Window>& window) {
+                  const std::optional<Window>& window, std::vector<InputFile>& opened) {
   Collected c;
   c.by_entry.resize(table.entries.size());
-  for (const std::string& path : files) {
-    auto scan = [&](std::FILE* in, FrameWriter& w) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    opened.push_back(open_input(files[i]));
+    const InputFile& f = opened.back();
+    auto scan = [&](FrameWriter& w) {
+      std::FILE* in = read_from_start(f);
       ChildSink sink(c, w);
-      scan_file(in, path, table, window, sink);
+      scan_file(in, files[i], table, window, sink);
+      sink.message(0);
+      std::fclose(in);
     };
-    decode_in_child(path, scan, Receive{c, window});
+    decode_in_child({files[i]}, scan, Receive{c, window, i});
   }
   if (c.used == 0)
     throw InputError("no message of the GRIB files matches an entry of the table " + table.path);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +22,13 @@ namespace {
 // takes well under a second even on a global 0.25 degree grid.
 constexpr int kStuckSeconds = 60;
 
-[[noreturn]] void run_child(int in, int out, const ChildWork& work) {
+// ecCodes allocates a message's buffers anew for every message; kept below
+// this size they come from the heap again instead of fresh pages each time.
+constexpr int kReuseBelow = 64 << 20;
+
+[[noreturn]] void run_child(int out, const ChildWork& work) {
+  ::mallopt(M_MMAP_THRESHOLD, kReuseBelow);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kReuseBelow);
   // A crashing decoder prints assertion and allocator texts; the parent
   // reports the crash in one line of its own.
   int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -30,11 +36,7 @@ constexpr int kStuckSeconds = 60;
   FrameWriter w(out);
   int status = 0;
   try {
-    std::FILE* f = ::fdopen(in, "rb");
-    if (!f) throw std::bad_alloc();
-    work(f, w);
-    w.tag(kMessage).value<uint64_t>(0);
-    std::fclose(f);
+    work(w);
     w.tag(kDone);
   } catch (const std::bad_alloc&) {
     status = 1;
@@ -90,46 +92,28 @@ std::string how_it_ended(int status) {
   return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-UniqueFd open_grib_file(const std::string& path) {
-  // Checked before the open as well, which has effects on some devices.
-  auto refuse_kind = [&](const struct stat& st) {
-    if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return;
-    std::string what = S_ISDIR(st.st_mode)                          ? "is a directory"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device"
-                                                                    : "is not a regular file";
-    throw IoError(path, what + ", not a GRIB file");
-  };
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  refuse_kind(st);
-  UniqueFd fd = open_for_reading(path);
-  if (::fstat(fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
-  refuse_kind(st);
-  return fd;
-}
-
 }  // namespace
 
-void decode_in_child(const std::string& path, const ChildWork& work, const FrameHandler& handle) {
-  UniqueFd in = open_grib_file(path);
+void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
+                     const FrameHandler& handle) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw IoError::from_errno(path, "cannot start its decoder", errno);
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
   UniqueFd from_child(ends[0]), to_parent(ends[1]);
   pid_t pid = ::fork();
-  if (pid < 0) throw IoError::from_errno(path, "cannot start its decoder", errno);
+  if (pid < 0) throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
   if (pid == 0) {
     from_child = UniqueFd();
-    run_child(in.get(), to_parent.get(), work);
+    run_child(to_parent.get(), work);
   }
   Child child(pid);
   to_parent = UniqueFd();
-  in = UniqueFd();
 
   FrameReader r(from_child.get());
-  uint64_t number = 0;
+  uint64_t file = 0, number = 0;
   auto broken = [&](const std::string& why) {
     std::string where = number == 0 ? "after its last message" : "message " + std::to_string(number);
-    return InputError(path + ": " + where + ": " + why + "; the file is probably corrupt");
+    return InputError(paths[file] + ": " + where + ": " + why + "; the file is probably corrupt");
   };
   for (;;) {
     if (!r.wait(kStuckSeconds))
@@ -137,7 +121,9 @@ void decode_in_child(const std::string& path, const ChildWork& work, const Frame
     char tag = 0;
     bool ok = r.value(tag);
     if (ok && tag == kMessage) {
-      ok = r.value(number);
+      uint64_t f = 0, n = 0;
+      ok = r.value(f) && r.value(n) && f < paths.size();
+      if (ok) file = f, number = n;
     } else if (ok && tag == kError) {
       std::string text;
       ok = r.text(text);

@@ -3,29 +3,29 @@
 // message instead of killing or stalling it.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "grib2input/frames.h"
 
 namespace i2m::grib {
 
-// The child's work on the open file: reports every event through the writer
-// and throws on failure. The process sends kMessage before each message, so
-// that a crash can be placed, and the frames that end a report.
-using ChildWork = std::function<void(std::FILE* in, FrameWriter& w)>;
+// The child's work: reports every event through the writer, kMessage before
+// each message so that a crash can be placed, and throws on failure. The
+// process sends the frames that end a report.
+using ChildWork = std::function<void(FrameWriter& w)>;
 
 // The parent's handling of one frame of another tag; false for a frame that
 // is malformed or out of place.
 using FrameHandler = std::function<bool(Tag tag, FrameReader& r)>;
 
-// Opens `path`, runs `work` on it in a child and hands every frame it sends
-// to `handle` until the child is done. Throws IoError for a path that is
-// neither a regular file nor a FIFO (a device would be read for ever) and for
-// one that cannot be opened, the child's own error as InputError, bad_alloc
-// when the child ran out of memory, and InputError for a child that dies,
-// stalls or sends a broken report.
-void decode_in_child(const std::string& path, const ChildWork& work, const FrameHandler& handle);
+// Runs `work` on the files `paths` name in a child and hands every frame it
+// sends to `handle` until the child is done. Throws the child's own error as
+// InputError, bad_alloc when the child ran out of memory, and InputError
+// naming the file and message for a child that dies, stalls or sends a
+// broken report.
+void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
+                     const FrameHandler& handle);
 
 }  // namespace i2m::grib

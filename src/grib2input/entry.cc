@@ -10,6 +10,7 @@
 #include "grib2input/assemble.h"
 #include "grib2input/case_writer.h"
 #include "grib2input/collect.h"
+#include "grib2input/decode_fields.h"
 #include "grib2input/errors.h"
 #include "grib2input/options.h"
 #include "grib2input/table.h"
@@ -66,14 +67,16 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitOk;
-    Collected c = collect(o.files, table, o.window);
+    std::vector<InputFile> inputs;
+    Collected c = collect(o.files, table, o.window, inputs);
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
       err.flush();
     }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
-    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
+    auto fill = [&](const RecordWriter& w) { decode_fields(inputs, table, c, a, w); };
+    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a, fill));
     return end.finish(kExitOk, kExitFailed);
   } catch (const UsageError& e) {
     return end.usage(e, kExitFailed);

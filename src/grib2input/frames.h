@@ -10,11 +10,11 @@
 namespace i2m::grib {
 
 enum Tag : char {
-  kMessage = 'M',  // uint64 number; 0 once the file has been read
+  kMessage = 'M',  // uint64 file, uint64 number; number 0 once the file has been read
   kCounted = 'C',  // uint8 used
   kGrid = 'G',     // int64 ni nj lat_first lat_last lon_first lon_last i_negative
   kTime = 'T',     // text valid, text where
-  kField = 'F',    // uint64 entry, float key, uint64 n, n floats
+  kField = 'F',    // uint64 entry, float key, uint64 number of the message
   kError = 'E',    // text: the whole error line
   kNoMemory = 'X',
   kDone = 'D',

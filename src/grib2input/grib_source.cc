@@ -36,6 +36,7 @@ class Message {
  public:
   Message(codes_handle* h, const std::string& file, std::size_t number)
       : h_(h), where_(file + ": message " + std::to_string(number)) {}
+  Message(codes_handle* h, std::string where) : h_(h), where_(std::move(where)) {}
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
 
@@ -65,15 +66,14 @@ class Message {
     return codes_get_long(h_, key, &v) == CODES_SUCCESS ? v : dflt;
   }
 
-  std::vector<double> values() const {
+  void values(std::vector<double>& v) const {
     // Points that a bitmap marks as missing decode to the upstream flag.
     check(codes_set_double(h_, "missingValue", static_cast<double>(kFlag)), "missingValue");
     std::size_t n = 0;
     check(codes_get_size(h_, "values", &n), "values");
-    std::vector<double> v(n);
+    v.resize(n);
     check(codes_get_double_array(h_, "values", v.data(), &n), "values");
     v.resize(n);
-    return v;
   }
 
  private:
@@ -200,20 +200,13 @@ std::string level_text(const Entry& e, float key) {
 
 void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
                ScanSink& sink) {
-  // NCEP packs fields such as u and v into one GRIB 2 message; each field
-  // must come as a handle of its own.
-  codes_grib_multi_support_on(nullptr);
   std::size_t number = 0;
-  std::vector<float> cut;
   for (;;) {
     sink.message(number + 1);
-    int err = CODES_SUCCESS;
-    Handle h(codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err));
-    if (err != CODES_SUCCESS)
-      throw ContentError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
-    if (!h) break;
+    std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
+    if (!next) break;
     ++number;
-    Message m(h.get(), path, number);
+    Message m(static_cast<codes_handle*>(next->h_), path, number);
     Keys k = read_keys(m);
     std::vector<std::size_t> hits;
     for (std::size_t i = 0; i < table.entries.size(); ++i)
@@ -233,10 +226,6 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, const 
     sink.time(time, m.where());
     if (time != c.valid_time) continue;
 
-    std::vector<double> v = m.values();
-    if (static_cast<int64_t>(v.size()) != g.ni * g.nj)
-      throw InputError(m.where() + ": " + std::to_string(v.size()) + " values for a grid of " +
-                       std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
     for (std::size_t i : hits) {
       const Entry& e = table.entries[i];
       float key = 0;
@@ -249,14 +238,38 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, const 
       if (c.by_entry[i].contains(key))
         throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
                          e.text + ") at " + level_text(e, key));
-      cut.resize(c.cut.nx() * c.cut.ny());
-      apply_cut(c.cut, g.ni, v.data(), cut.data(),
-                [conv = e.conversion](double x) { return convert(conv, x); });
-      sink.field(i, key, cut);
+      sink.field(i, key, number);
     }
   }
-  codes_grib_multi_support_reset_file(nullptr, f);
+  end_file(f);
   if (number == 0) throw ContentError(path, "holds no GRIB message");
 }
+
+GribMessage::~GribMessage() {
+  if (h_) codes_handle_delete(static_cast<codes_handle*>(h_));
+}
+
+std::optional<GribMessage> GribMessage::next(std::FILE* f, const std::string& path, uint64_t number) {
+  // NCEP packs fields such as u and v into one GRIB 2 message; each field
+  // must come as a handle of its own.
+  codes_grib_multi_support_on(nullptr);
+  int err = CODES_SUCCESS;
+  codes_handle* h = codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err);
+  if (err != CODES_SUCCESS) {
+    if (h) codes_handle_delete(h);
+    throw ContentError(path, "message " + std::to_string(number) + ": " + decode_error(err));
+  }
+  if (!h) return std::nullopt;
+  return GribMessage(h);
+}
+
+void GribMessage::values(const std::string& where, const LatLonGrid& g, std::vector<double>& out) const {
+  Message(static_cast<codes_handle*>(h_), where).values(out);
+  if (static_cast<int64_t>(out.size()) != g.ni * g.nj)
+    throw InputError(where + ": " + std::to_string(out.size()) + " values for a grid of " +
+                     std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
+}
+
+void end_file(std::FILE* f) { codes_grib_multi_support_reset_file(nullptr, f); }
 
 }  // namespace i2m::grib

@@ -1,0 +1,201 @@
+#include "grib2input/decode_fields.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "common/failure.h"
+#include "grib2input/decoder_process.h"
+#include "grib2input/field_store.h"
+
+namespace i2m::grib {
+
+namespace {
+
+// Decoding threads: a global 0.25 degree message takes about 2 ms per
+// thread; each thread holds one message and its values (about 15 MiB there).
+constexpr unsigned kDecoders = 4;
+// Messages read ahead of the decoding threads.
+constexpr std::size_t kQueued = 2;
+
+// The message fields each message of each file feeds.
+using Wanted = std::vector<std::map<uint64_t, std::vector<NodeId>>>;
+
+Wanted wanted(const Collected& c, const Assembled& a, std::size_t files) {
+  Wanted w(files);
+  for (NodeId id = 0; id < a.nodes.size(); ++id) {
+    const Node& n = a.nodes[id];
+    if (n.kind != Node::kMessage) continue;
+    MessageRef ref = c.by_entry[n.entry].at(n.key);
+    w[ref.file][ref.number].push_back(id);
+  }
+  return w;
+}
+
+void cut_converted(const Cut& cut, int64_t ni, const double* v, Conversion conv, float* out,
+                   std::size_t first, std::size_t count) {
+  switch (conv) {
+    case Conversion::kNone: apply_cut(cut, ni, v, out, convert_as<Conversion::kNone>, first, count); break;
+    case Conversion::kPercent:
+      apply_cut(cut, ni, v, out, convert_as<Conversion::kPercent>, first, count);
+      break;
+    case Conversion::kGeopotential:
+      apply_cut(cut, ni, v, out, convert_as<Conversion::kGeopotential>, first, count);
+      break;
+    case Conversion::kPascal:
+      apply_cut(cut, ni, v, out, convert_as<Conversion::kPascal>, first, count);
+      break;
+  }
+}
+
+struct Job {
+  GribMessage message;
+  std::size_t file;
+  uint64_t number;
+  const std::vector<NodeId>* nodes;
+};
+
+// One reading thread hands the messages the case uses, in file order, to
+// the decoding threads. The first fault in file order wins, so that a run
+// reports the same one however the threads interleave.
+class Decoding {
+ public:
+  Decoding(const std::vector<InputFile>& inputs, const Table& table, const Collected& c, const Assembled& a,
+           FieldStore& store, FrameWriter& w)
+      : inputs_(inputs),
+        table_(table),
+        c_(c),
+        a_(a),
+        store_(store),
+        w_(w),
+        wanted_(wanted(c, a, inputs.size())) {}
+
+  void run() {
+    std::vector<std::jthread> decoders;
+    for (unsigned i = 0; i < kDecoders; ++i) decoders.emplace_back([this] { decode(); });
+    read();
+    {
+      std::lock_guard lock(m_);
+      reading_ = false;
+    }
+    ready_.notify_all();
+    for (auto& d : decoders) d.join();
+    if (fault_) std::rethrow_exception(fault_->second);
+    report(inputs_.size() - 1, 0);
+  }
+
+ private:
+  using Place = std::pair<std::size_t, uint64_t>;
+
+  void read() {
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      std::size_t due = wanted_[i].size();
+      if (due == 0) continue;
+      const std::string& path = inputs_[i].path;
+      uint64_t number = 0;
+      try {
+        std::FILE* f = read_from_start(inputs_[i]);
+        while (due > 0 && !stopped({i, number + 1})) {
+          std::optional<GribMessage> m = GribMessage::next(f, path, number + 1);
+          if (!m) throw IoError(path, "changed while it was being read");
+          auto it = wanted_[i].find(++number);
+          if (it == wanted_[i].end()) continue;
+          --due;
+          push(Job{std::move(*m), i, number, &it->second});
+        }
+        end_file(f);
+        std::fclose(f);
+      } catch (...) {
+        fail({i, number + 1}, std::current_exception());
+        return;
+      }
+    }
+  }
+
+  void push(Job&& job) {
+    std::unique_lock lock(m_);
+    room_.wait(lock, [&] { return queue_.size() < kQueued; });
+    queue_.push_back(std::move(job));
+    ready_.notify_one();
+  }
+
+  void decode() {
+    std::vector<double> values;
+    for (;;) {
+      std::unique_lock lock(m_);
+      ready_.wait(lock, [&] { return !queue_.empty() || !reading_; });
+      if (queue_.empty()) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      room_.notify_one();
+      lock.unlock();
+      if (stopped({job.file, job.number})) continue;
+      try {
+        report(job.file, job.number);
+        job.message.values(inputs_[job.file].path + ": message " + std::to_string(job.number), c_.grid,
+                           values);
+        for (NodeId id : *job.nodes) {
+          Conversion conv = table_.entries[a_.nodes[id].entry].conversion;
+          store_.deliver(id, [&](float* out, std::size_t first, std::size_t count) {
+            cut_converted(c_.cut, c_.grid.ni, values.data(), conv, out, first, count);
+          });
+        }
+      } catch (...) {
+        fail({job.file, job.number}, std::current_exception());
+      }
+    }
+  }
+
+  bool stopped(Place p) {
+    std::lock_guard lock(m_);
+    return fault_ && fault_->first < p;
+  }
+
+  void fail(Place p, std::exception_ptr e) {
+    std::lock_guard lock(m_);
+    if (!fault_ || p < fault_->first) fault_ = {p, e};
+  }
+
+  void report(std::size_t file, uint64_t number) {
+    std::lock_guard lock(frames_);
+    w_.tag(kMessage).value<uint64_t>(file).value(number);
+  }
+
+  const std::vector<InputFile>& inputs_;
+  const Table& table_;
+  const Collected& c_;
+  const Assembled& a_;
+  FieldStore& store_;
+  FrameWriter& w_;
+  Wanted wanted_;
+  std::mutex m_, frames_;
+  std::condition_variable ready_, room_;
+  std::deque<Job> queue_;
+  bool reading_ = true;
+  std::optional<std::pair<Place, std::exception_ptr>> fault_;
+};
+
+}  // namespace
+
+void decode_fields(const std::vector<InputFile>& inputs, const Table& table, const Collected& c,
+                   const Assembled& a, const RecordWriter& out) {
+  std::vector<std::string> paths;
+  for (const InputFile& f : inputs) paths.push_back(f.path);
+  auto work = [&](FrameWriter& w) {
+    std::vector<NodeId> records = record_sequence(a);
+    FieldStore store(a.nodes, records, a.nxy,
+                     [&out](std::size_t r, const FieldStore::Fill& fill) { out.write(r, fill); });
+    store.start();
+    Decoding(inputs, table, c, a, store, w).run();
+  };
+  decode_in_child(paths, work, [](Tag, FrameReader&) { return false; });
+  for (const InputFile& f : inputs) check_unchanged(f);
+}
+
+}  // namespace i2m::grib
