@@ -41,9 +41,9 @@ class ChildSink : public ScanSink {
     apply_time(c_, valid, where);
     w_.tag(kTime).text(valid).text(where);
   }
-  void field(std::size_t entry, float key, uint64_t number) override {
-    apply_field(c_, entry, key, {0, number});
-    w_.tag(kField).value<uint64_t>(entry).value(key).value(number);
+  void field(std::size_t entry, float key, const MessageRef& at) override {
+    apply_field(c_, entry, key, at);
+    w_.tag(kField).value<uint64_t>(entry).value(key).value(at.number).value(at.offset).value(at.part);
   }
 
  private:
@@ -82,10 +82,13 @@ struct Receive {
   }
 
   bool field(FrameReader& r) {
-    uint64_t entry = 0, number = 0;
+    uint64_t entry = 0;
     float key = 0;
-    if (!r.value(entry) || !r.value(key) || !r.value(number) || entry >= c.by_entry.size()) return false;
-    apply_field(c, entry, key, {file, number});
+    MessageRef at{file, 0, 0, 0};
+    if (!r.value(entry) || !r.value(key) || !r.value(at.number) || !r.value(at.offset) || !r.value(at.part) ||
+        entry >= c.by_entry.size())
+      return false;
+    apply_field(c, entry, key, at);
     return true;
   }
 

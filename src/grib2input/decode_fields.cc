@@ -1,6 +1,7 @@
 #include "grib2input/decode_fields.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,16 +25,23 @@ constexpr unsigned kDecoders = 4;
 // Messages read ahead of the decoding threads.
 constexpr std::size_t kQueued = 2;
 
-// The message fields each message of each file feeds.
-using Wanted = std::vector<std::map<uint64_t, std::vector<NodeId>>>;
+// A message the case uses and the message fields it feeds.
+struct Want {
+  MessageRef at;
+  std::vector<NodeId> nodes;
+};
+// By file, then by number.
+using Wanted = std::vector<std::map<uint64_t, Want>>;
 
 Wanted wanted(const Collected& c, const Assembled& a, std::size_t files) {
   Wanted w(files);
   for (NodeId id = 0; id < a.nodes.size(); ++id) {
     const Node& n = a.nodes[id];
     if (n.kind != Node::kMessage) continue;
-    MessageRef ref = c.by_entry[n.entry].at(n.key);
-    w[ref.file][ref.number].push_back(id);
+    const MessageRef& at = c.by_entry[n.entry].at(n.key);
+    Want& want = w[at.file][at.number];
+    want.at = at;
+    want.nodes.push_back(id);
   }
   return w;
 }
@@ -93,26 +101,37 @@ class Decoding {
  private:
   using Place = std::pair<std::size_t, uint64_t>;
 
+  // Only the messages used are read: each from the offset its headers gave,
+  // a field of a multi-field message after the fields before it.
   void read() {
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
-      std::size_t due = wanted_[i].size();
-      if (due == 0) continue;
+      if (wanted_[i].empty()) continue;
       const std::string& path = inputs_[i].path;
       uint64_t number = 0;
       try {
         std::FILE* f = read_from_start(inputs_[i]);
-        while (due > 0 && !stopped({i, number + 1})) {
-          std::optional<GribMessage> m = GribMessage::next(f, path, number + 1);
-          if (!m) throw IoError(path, "changed while it was being read");
-          auto it = wanted_[i].find(++number);
-          if (it == wanted_[i].end()) continue;
-          --due;
-          push(Job{std::move(*m), i, number, &it->second});
+        int64_t at = -1;    // the GRIB message being read
+        uint64_t part = 0;  // the field of it that the next read gives
+        for (auto& [n, want] : wanted_[i]) {
+          number = n;
+          if (stopped({i, number})) break;
+          if (want.at.offset != at || want.at.part < part) {
+            end_file(f);
+            if (::fseeko(f, want.at.offset, SEEK_SET) != 0)
+              throw IoError::from_errno(path, "cannot read", errno);
+            at = want.at.offset;
+            part = 0;
+          }
+          std::optional<GribMessage> m;
+          for (; part <= want.at.part; ++part)
+            if (!(m = GribMessage::next(f, path, number))) break;
+          if (!m || m->offset() != at) throw IoError(path, "changed while it was being read");
+          push(Job{std::move(*m), i, number, &want.nodes});
         }
         end_file(f);
         std::fclose(f);
       } catch (...) {
-        fail({i, number + 1}, std::current_exception());
+        fail({i, number}, std::current_exception());
         return;
       }
     }

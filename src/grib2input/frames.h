@@ -14,7 +14,7 @@ enum Tag : char {
   kCounted = 'C',  // uint8 used
   kGrid = 'G',     // int64 ni nj lat_first lat_last lon_first lon_last i_negative
   kTime = 'T',     // text valid, text where
-  kField = 'F',    // uint64 entry, float key, uint64 number of the message
+  kField = 'F',    // uint64 entry, float key, uint64 number, int64 offset, uint64 part
   kError = 'E',    // text: the whole error line
   kNoMemory = 'X',
   kDone = 'D',

@@ -201,12 +201,15 @@ std::string level_text(const Entry& e, float key) {
 void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
                ScanSink& sink) {
   std::size_t number = 0;
+  MessageRef at{0, 0, -1, 0};
   for (;;) {
     sink.message(number + 1);
     std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
     if (!next) break;
     ++number;
     Message m(static_cast<codes_handle*>(next->h_), path, number);
+    int64_t offset = next->offset();
+    at = {0, number, offset, offset == at.offset ? at.part + 1 : 0};
     Keys k = read_keys(m);
     std::vector<std::size_t> hits;
     for (std::size_t i = 0; i < table.entries.size(); ++i)
@@ -238,7 +241,7 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, const 
       if (c.by_entry[i].contains(key))
         throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
                          e.text + ") at " + level_text(e, key));
-      sink.field(i, key, number);
+      sink.field(i, key, at);
     }
   }
   end_file(f);
@@ -269,6 +272,8 @@ void GribMessage::values(const std::string& where, const LatLonGrid& g, std::vec
     throw InputError(where + ": " + std::to_string(out.size()) + " values for a grid of " +
                      std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
 }
+
+int64_t GribMessage::offset() const { return Message(static_cast<codes_handle*>(h_), "").get_long("offset"); }
 
 void end_file(std::FILE* f) { codes_grib_multi_support_reset_file(nullptr, f); }
 

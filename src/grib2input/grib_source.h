@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grib2input/levels.h"
@@ -39,9 +40,9 @@ class ScanSink {
   virtual void counted(bool used) = 0;                         // a message was read
   virtual void grid(const LatLonGrid& g, const Cut& cut) = 0;  // the first message used
   virtual void time(const std::string& valid, const std::string& where) = 0;
-  // Message `number` holds a field of the first valid time for table entry
-  // `entry` at `key`.
-  virtual void field(std::size_t entry, float key, uint64_t number) = 0;
+  // The message at `at` (its file left 0) holds a field of the first valid
+  // time for table entry `entry` at `key`.
+  virtual void field(std::size_t entry, float key, const MessageRef& at) = 0;
 };
 
 // Reads the headers of every message of an open GRIB file. Throws IoError
@@ -62,11 +63,16 @@ void apply_field(Collected& c, std::size_t entry, float key, MessageRef ref);
 class GribMessage {
  public:
   GribMessage(GribMessage&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  GribMessage& operator=(GribMessage&&) = delete;
+  GribMessage& operator=(GribMessage&& o) noexcept {
+    std::swap(h_, o.h_);
+    return *this;
+  }
   ~GribMessage();
   // The message after `number` − 1 others; nothing at the end of the file.
   // Throws ContentError for a message that cannot be read.
   static std::optional<GribMessage> next(std::FILE* f, const std::string& path, uint64_t number);
+  // The offset of the GRIB message that holds this one's field.
+  int64_t offset() const;
   // Decodes the ni·nj values, points a bitmap marks as missing holding the
   // upstream flag, into `out`. Throws ContentError for values that cannot be
   // decoded and InputError for another number of values.

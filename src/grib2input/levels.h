@@ -17,12 +17,15 @@ enum class LevelChoice {
   kList,    // the levels the user lists
 };
 
-// Where a field's values are: the GRIB file (its place among the run's files)
-// and the message in it (from 1, each field of a multi-field message counted).
+// Where a field's values are: the GRIB file (its place among the run's
+// files), the message in it (from 1, each field of a multi-field message
+// counted), and where that message lies: the offset of the GRIB message that
+// holds it and its place among that message's fields (from 0).
 struct MessageRef {
   std::size_t file = 0;
   uint64_t number = 0;
-  auto operator<=>(const MessageRef&) const = default;
+  int64_t offset = 0;
+  uint64_t part = 0;
 };
 
 // A field's levels: pressure in hPa to its message. std::greater puts the
