@@ -8,7 +8,9 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "common/failure.h"
@@ -86,7 +88,12 @@ class Decoding {
 
   void run() {
     std::vector<std::jthread> decoders;
-    for (unsigned i = 0; i < kDecoders; ++i) decoders.emplace_back([this] { decode(); });
+    try {
+      for (unsigned i = 0; i < kDecoders; ++i) decoders.emplace_back([this] { decode(); });
+    } catch (const std::system_error&) {
+      // Fewer threads only take longer; none means no memory for a stack.
+      if (decoders.empty()) throw std::bad_alloc();
+    }
     read();
     {
       std::lock_guard lock(m_);

@@ -13,6 +13,7 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "grib2input/errors.h"
+#include "grib2input/grib_source.h"
 
 namespace i2m::grib {
 
@@ -27,8 +28,11 @@ constexpr int kStuckSeconds = 60;
 constexpr int kReuseBelow = 64 << 20;
 
 [[noreturn]] void run_child(int out, const ChildWork& work) {
+  exit_when_out_of_memory(kChildNoMemory);
   ::mallopt(M_MMAP_THRESHOLD, kReuseBelow);
   ::mallopt(M_TRIM_THRESHOLD, 2 * kReuseBelow);
+  // One heap for every thread, so that what one frees another reuses.
+  ::mallopt(M_ARENA_MAX, 1);
   // A crashing decoder prints assertion and allocator texts; the parent
   // reports the crash in one line of its own.
   int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -39,9 +43,9 @@ constexpr int kReuseBelow = 64 << 20;
     work(w);
     w.tag(kDone);
   } catch (const std::bad_alloc&) {
-    status = 1;
+    status = kChildNoMemory;
   } catch (const std::length_error&) {
-    status = 1;
+    status = kChildNoMemory;
   } catch (const std::exception& e) {
     status = 2;
     try {
@@ -50,7 +54,7 @@ constexpr int kReuseBelow = 64 << 20;
       status = 3;
     }
   }
-  if (status == 1) {
+  if (status == kChildNoMemory) {
     try {
       w.tag(kNoMemory);
     } catch (...) {
@@ -111,10 +115,14 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
 
   FrameReader r(from_child.get());
   uint64_t file = 0, number = 0;
-  auto broken = [&](const std::string& why) {
-    std::string where = number == 0 ? "after its last message" : "message " + std::to_string(number);
-    return InputError(paths[file] + ": " + where + ": " + why + "; the file is probably corrupt");
+  auto where = [&] {
+    return paths[file] + ": " +
+           (number == 0 ? "after its last message" : "message " + std::to_string(number));
   };
+  auto broken = [&](const std::string& why) {
+    return InputError(where() + ": " + why + "; the file is probably corrupt");
+  };
+  auto out_of_memory = [&](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildNoMemory; };
   for (;;) {
     if (!r.wait(kStuckSeconds))
       throw broken("the decoder made no progress in " + std::to_string(kStuckSeconds) + " s");
@@ -133,9 +141,10 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
       }
     } else if (ok && tag == kNoMemory) {
       child.wait();
-      throw std::bad_alloc();
+      throw MemoryError(where());
     } else if (ok && tag == kDone) {
       int status = child.wait();
+      if (out_of_memory(status)) throw MemoryError(where());
       if (status != 0) throw broken("its decoder " + how_it_ended(status) + " after reading it");
       return;
     } else if (ok) {
@@ -143,6 +152,7 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
     }
     if (!ok) {
       int status = child.wait();
+      if (out_of_memory(status)) throw MemoryError(where());
       throw broken("decoding stopped: the decoder " +
                    (status == 0 ? std::string("sent an incomplete report") : how_it_ended(status)));
     }

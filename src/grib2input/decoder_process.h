@@ -11,6 +11,9 @@
 
 namespace i2m::grib {
 
+// The status of a decoding child that ran out of memory, however it found out.
+inline constexpr int kChildNoMemory = 1;
+
 // The child's work: reports every event through the writer, kMessage before
 // each message so that a crash can be placed, and throws on failure. The
 // process sends the frames that end a report.
@@ -22,9 +25,9 @@ using FrameHandler = std::function<bool(Tag tag, FrameReader& r)>;
 
 // Runs `work` on the files `paths` name in a child and hands every frame it
 // sends to `handle` until the child is done. Throws the child's own error as
-// InputError, bad_alloc when the child ran out of memory, and InputError
-// naming the file and message for a child that dies, stalls or sends a
-// broken report.
+// InputError, MemoryError naming the file and message when the child ran
+// out of memory, and InputError naming them for a child that dies, stalls or
+// sends a broken report.
 void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
                      const FrameHandler& handle);
 

@@ -84,6 +84,8 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return end.fail(kMemoryMessage, kExitMemory);
   } catch (const std::length_error&) {
     return end.fail(kMemoryMessage, kExitMemory);
+  } catch (const MemoryError& e) {
+    return end.fail(e.what(), kExitMemory);
   } catch (const FileFault& e) {
     return end.fail(e.what(), kExitFailed);
   } catch (const InputError& e) {

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <eccodes.h>
 #include <memory>
+#include <unistd.h>
 
 #include "common/failure.h"
 #include "grib2input/errors.h"
@@ -274,6 +276,34 @@ void GribMessage::values(const std::string& where, const LatLonGrid& g, std::vec
 }
 
 int64_t GribMessage::offset() const { return Message(static_cast<codes_handle*>(h_), "").get_long("offset"); }
+
+namespace {
+
+int no_memory_status = 1;
+
+void* checked_malloc(const codes_context*, std::size_t n) {
+  void* p = std::malloc(n);
+  if (!p && n > 0) ::_exit(no_memory_status);
+  return p;
+}
+
+void* checked_realloc(const codes_context*, void* old, std::size_t n) {
+  void* p = std::realloc(old, n);
+  if (!p && n > 0) ::_exit(no_memory_status);
+  return p;
+}
+
+void plain_free(const codes_context*, void* p) { std::free(p); }
+
+}  // namespace
+
+void exit_when_out_of_memory(int status) {
+  no_memory_status = status;
+  codes_context* ctx = codes_context_get_default();
+  codes_context_set_memory_proc(ctx, checked_malloc, plain_free, checked_realloc);
+  codes_context_set_persistent_memory_proc(ctx, checked_malloc, plain_free);
+  codes_context_set_buffer_memory_proc(ctx, checked_malloc, plain_free, checked_realloc);
+}
 
 void end_file(std::FILE* f) { codes_grib_multi_support_reset_file(nullptr, f); }
 

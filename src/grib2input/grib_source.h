@@ -85,6 +85,11 @@ class GribMessage {
   void* h_;  // the ecCodes handle
 };
 
+// Makes ecCodes end the process with `status` when an allocation fails,
+// which it would otherwise meet by aborting, as it does on some corrupt
+// files.
+void exit_when_out_of_memory(int status);
+
 // Ends the reading of a file, whose multi-field state ecCodes keeps.
 void end_file(std::FILE* f);
 
