@@ -6,6 +6,8 @@
 # and .dirty after it for a tree with changes not committed.
 set(I2M_VERSION "${PROJECT_VERSION}")
 find_package(Git QUIET)
+# i2m_git(VAR ARGS...): git's output in the source tree, empty where it fails;
+# package.cmake asks it too.
 function(i2m_git out)
   execute_process(COMMAND "${GIT_EXECUTABLE}" ${ARGN} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
                   OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE
