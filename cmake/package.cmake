@@ -1,6 +1,8 @@
 # cpack -G DEB: the installed tree under /usr, as a package that upgrades the
 # one before it. Its upstream version is the programs' own (version.cmake),
-# its Debian revision 1; the maintainer and the homepage are cache variables.
+# its Debian revision 1: with a revision the package is not a native one, so
+# its changelog is changelog.Debian.gz. The maintainer and the homepage are
+# cache variables.
 # The changelog and the copyright file that Debian wants in every package's
 # documentation folder are installed by `cmake --install` too.
 
