@@ -2,14 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <limits>
 
-#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "format/input_records.h"
+#include "format/input_writer.h"
 #include "grib2input/flag.h"
 
 namespace i2m::grib {
@@ -36,8 +34,6 @@ void write_text(const std::string& path, const std::string& text) {
   write_all(fd.get(), text.data(), text.size(), path);
   close_checked(fd, path);
 }
-
-uint32_t to_be32(uint32_t v) { return kHostIsLittleEndian ? swap32(v) : v; }
 
 }  // namespace
 
@@ -96,16 +92,13 @@ std::vector<const float*> record_sequence(const Assembled& a, const float* unuse
 }
 
 void write_field_file(const std::string& path, const std::vector<const float*>& records, std::size_t nxy) {
-  if (nxy > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / 4)
+  if (!fits_record(nxy))
     throw IoError(path, "a field of " + std::to_string(nxy) + " points does not fit one record");
-  uint32_t len = static_cast<uint32_t>(4 * nxy);
-  std::vector<uint32_t> buf(nxy + 2);
-  buf.front() = buf.back() = to_be32(len);
+  std::vector<unsigned char> buf(framed_bytes(nxy));
   UniqueFd fd = open_for_writing(path);
   for (const float* rec : records) {
-    std::memcpy(buf.data() + 1, rec, 4 * nxy);
-    for (std::size_t n = 1; n <= nxy; ++n) buf[n] = to_be32(buf[n]);
-    write_all(fd.get(), buf.data(), 4 * buf.size(), path);
+    frame_values(buf.data(), rec, nxy);
+    write_all(fd.get(), buf.data(), buf.size(), path);
   }
   close_checked(fd, path);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace i2m {
@@ -38,12 +37,6 @@ std::vector<std::string> encode_records(const SampleCase& c);
 
 // Big-endian bytes of one nx × ny field given in work-array layout, rows north to south.
 std::string encode_field(const float* field, int32_t nx, int32_t ny);
-
-// One framed record: big-endian length, payload, length.
-std::string frame_record(std::string_view payload);
-
-// The framed records back to back.
-std::string frame_records(const std::vector<std::string>& payloads);
 
 // The exact bytes of the case's input field file.
 std::string encode_input_file(const SampleCase& c);

@@ -12,8 +12,8 @@
 #include "common/listout.h"
 #include "common/namefield.h"
 #include "convert/input/input_watch.h"
-#include "convert/input/record_reader.h"
 #include "format/constants.h"
+#include "format/input_reader.h"
 #include "format/input_records.h"
 
 namespace i2m {

@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/namefield.h"
 #include "convert/checks/check_missing_data.h"
+#include "format/input_writer.h"
 #include "samplecase/sample_case.h"
 #include "support/temp_dir.h"
 
@@ -98,8 +100,9 @@ std::string error_of(int32_t nx, int32_t ny, int32_t nz, const std::string& byte
 }
 
 std::string be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
+  unsigned char b[4];
+  store_be32(b, v);
+  return {reinterpret_cast<const char*>(b), 4};
 }
 
 // A payload in file order whose value number n is r·1000 + n.
