@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -178,27 +177,15 @@ std::vector<std::string> encode_records(const SampleCase& c) {
 
 std::string encode_input_file(const SampleCase& c) { return frame_records(encode_records(c)); }
 
-std::string control_file_text(const SampleCase& c) {
-  std::string s = c.label + "\n";
-  s += std::to_string(c.nx) + " " + std::to_string(c.ny) + " " + std::to_string(c.nz) + "\n";
-  for (int32_t v : {c.gridtype, c.lat1, c.lon1, c.lat2, c.lon2, c.dlon, c.dlat})
-    s += std::to_string(v) + "\n";
-  for (float p : c.levels) {
-    // Nine significant digits read back to the same float.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g\n", static_cast<double>(p));
-    s += buf;
-  }
-  return s;
-}
+std::string control_file_text(const SampleCase& c) { return control_text(c, c.levels); }
 
 void write_case(const SampleCase& c, const std::string& dir, const std::string& input_name) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
   const std::string base = dir + "/";
-  write_text(base + "InputModelInf.txt", control_file_text(c));
-  write_text(base + "adate.txt", "2024011512\n");
+  write_text(base + std::string(kControlFileName), control_file_text(c));
+  write_text(base + std::string(kDateFileName), date_text("2024011512"));
   write_text(base + "stdin.txt", input_name + "\nsecond line, not used\n");
   write_text(base + input_name, encode_input_file(c));
 }

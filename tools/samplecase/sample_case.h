@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "format/control_file.h"
+
 namespace i2m {
 
 // Fields in work-array layout: i fastest, then j (j = 1 the southern row),
 // then the level. A 3D field holds nz levels, q only nz − 5 (none below 6).
-struct SampleCase {
-  std::string label;  // first line of the control file
-  int32_t nx = 0, ny = 0, nz = 0;
-  int32_t gridtype = 0;                 // 0: latitude/longitude
-  int32_t lat1 = 0, lon1 = 0;           // point (1, 1), the south-west corner, millidegrees
-  int32_t lat2 = 0, lon2 = 0;           // point (nx, ny), millidegrees
-  int32_t dlon = 0, dlat = 0;           // millidegrees
+// The control file's values come first.
+struct SampleCase : ControlHead {
   std::vector<float> levels;            // hPa, bottom up
   std::vector<float> topo, lsm, psfc;   // m, 0/1, hPa
   std::vector<float> uw, vw, ht;        // m/s, m/s, m
