@@ -28,7 +28,8 @@ std::string dims(const ControlHead& h) {
 
 std::string control_text(const ControlHead& h, const std::vector<float>& levels) {
   std::string s = h.label + "\n" + dims(h) + "\n";
-  for (int32_t v : {h.gridtype, h.lat1, h.lon1, h.lat2, h.lon2, h.dlon, h.dlat}) s += std::to_string(v) + "\n";
+  for (int32_t v : {h.gridtype, h.lat1, h.lon1, h.lat2, h.lon2, h.dlon, h.dlat})
+    s += std::to_string(v) + "\n";
   for (float p : levels) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g\n", static_cast<double>(p));

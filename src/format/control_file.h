@@ -25,10 +25,10 @@ inline constexpr std::size_t kDateWidth = 8;
 
 // Everything before the levels, in file order.
 struct ControlHead {
-  std::string label;  // kLabelWidth characters, blank-filled, when read
-  int32_t nx = 0;     // points along a row (i)
-  int32_t ny = 0;     // rows (j), j = 1 the southern row
-  int32_t nz = 0;     // pressure levels (k), k = 1 the lowest
+  std::string label;                               // kLabelWidth characters, blank-filled, when read
+  int32_t nx = 0;                                  // points along a row (i)
+  int32_t ny = 0;                                  // rows (j), j = 1 the southern row
+  int32_t nz = 0;                                  // pressure levels (k), k = 1 the lowest
   int32_t gridtype = 0;                            // 0: latitude/longitude
   int32_t lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;  // points (1, 1) and (nx, ny), millidegrees
   int32_t dlon = 0, dlat = 0;                      // millidegrees
