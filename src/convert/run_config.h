@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "format/constants.h"
 #include "format/control_file.h"
 
 namespace i2m {
 
 struct RunConfig : ControlHead {
   std::string adate;  // kDateWidth characters, unused
-
-  static constexpr int32_t nsfcfld = kSlots;  // surface fields in the stack
 };
 
 }  // namespace i2m

@@ -5,10 +5,10 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/constants.h"
 #include "format/control_file.h"
 #include "format/input_records.h"
 #include "format/input_writer.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -102,7 +102,7 @@ CaseFiles write_case(const std::string& dir, const std::string& label, const std
               base + "stdin.txt", 0};
   write_text(f.control, control_text(label, cut, a.levels));
   write_text(f.date, date_text(valid_time));
-  std::vector<float> unused(a.nxy, kFlag);
+  std::vector<float> unused(a.nxy, kUpstreamFlag);
   std::vector<const float*> records = record_sequence(a, unused.data());
   write_field_file(f.fields, records, a.nxy);
   f.records = records.size();

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/listout.h"
 #include "convert/checks/rh_fix.h"
+#include "format/constants.h"
 
 namespace i2m {
 
@@ -44,7 +45,7 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
   if (!wa.flags_replaced()) {
     const std::size_t n3 = wa.nxy() * wa.nlev();
     for (float* f : {wa.ht(), wa.uw(), wa.vw(), wa.tp(), wa.rh(), wa.q()}) replace_flag(f, n3, kMissing);
-    replace_flag(wa.slp(), wa.nxy() * RunConfig::nsfcfld, 0.0f);
+    replace_flag(wa.slp(), wa.nxy() * kSlots, 0.0f);
   }
 
   out << ListLine().text("Check for any missing data").str();

@@ -42,7 +42,7 @@ void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out) {
   // block in memory.
   for (const float* field : {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()})
     write_work_values(wf.file.fd(), field, wa.nlev() * wa.nxy(), wf.name);
-  write_work_values(wf.file.fd(), wa.slp(), RunConfig::nsfcfld * wa.nxy(), wf.name);
+  write_work_values(wf.file.fd(), wa.slp(), kSlots * wa.nxy(), wf.name);
 }
 
 void close_work_file(WorkFile& wf) {

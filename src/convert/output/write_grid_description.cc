@@ -40,7 +40,7 @@ Kgds fill_kgds(const RunConfig& cfg) {
 
 void write_grid_description(WorkFile& wf, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
                             std::ostream& out) {
-  const std::string wanted = wf.name + ".gdsinfo";
+  const std::string wanted = wf.name + std::string(kGridDescriptionSuffix);
   const std::string name(field_name(fit_field(wanted)));
   // A cut name has no blank left in its field and names no file.
   if (name.empty()) throw IoError(wanted, "cannot open for writing: name longer than 254 characters");

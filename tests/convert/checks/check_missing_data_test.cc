@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "format/constants.h"
 
 namespace i2m {
 namespace {
@@ -48,7 +49,7 @@ struct Grid {
       wa.rh()[p] = 40.0f + static_cast<float>(p);
       wa.q()[p] = 0.001f;
     }
-    for (std::size_t p = 0; p < wa.nxy() * RunConfig::nsfcfld; ++p)
+    for (std::size_t p = 0; p < wa.nxy() * kSlots; ++p)
       wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
   }
   // Field f at grid point (i, j) of level k.
@@ -78,11 +79,11 @@ TEST(CheckMissingData, CleanInputWritesOneLineAndChangesNothing) {
   const std::size_t n3 = g.wa.nxy() * g.wa.nlev();
   std::vector<std::vector<uint32_t>> before;
   for (Field f : kFields3d) before.push_back(bits(g.wa[f], n3));
-  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld);
+  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * kSlots);
 
   EXPECT_EQ(g.run(), kCheckLine);
   for (std::size_t a = 0; a < 6; ++a) EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
-  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld), slp_before);
+  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * kSlots), slp_before);
 }
 
 TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
@@ -115,7 +116,7 @@ TEST(CheckMissingData, OnlyTheExactFlagIsReplaced) {
       g.at(f, 3, 1, k) = above;
       g.at(f, 4, 3, k) = below;
     }
-  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
+  for (int s = kMslp; s <= kSlots; ++s) {
     float* slot = g.wa.level(g.wa.slp(), s);
     slot[1] = kUpstreamFlag;
     slot[2] = above;
@@ -130,7 +131,7 @@ TEST(CheckMissingData, OnlyTheExactFlagIsReplaced) {
       EXPECT_EQ(bits(g.at(f, 3, 1, k)), bits(above));
       EXPECT_EQ(bits(g.at(f, 4, 3, k)), bits(below));
     }
-  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
+  for (int s = kMslp; s <= kSlots; ++s) {
     const float* slot = g.wa.level(g.wa.slp(), s);
     EXPECT_EQ(bits(slot[1]), bits(0.0f)) << s;
     EXPECT_EQ(bits(slot[2]), bits(above)) << s;

@@ -20,6 +20,7 @@
 #include "common/failure.h"
 #include "common/namefield.h"
 #include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
 #include "format/input_writer.h"
 #include "samplecase/sample_case.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,7 @@ void poison(WorkArrays& wa) {
   const std::size_t n3 = wa.nxy() * wa.nlev();
   for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()})
     std::fill_n(f, n3, -7.0f);
-  std::fill_n(wa.slp(), wa.nxy() * RunConfig::nsfcfld, -7.0f);
+  std::fill_n(wa.slp(), wa.nxy() * kSlots, -7.0f);
   std::fill_n(wa.dummy(), wa.nxy(), -7.0f);
 }
 
