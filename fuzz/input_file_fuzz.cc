@@ -30,7 +30,7 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
   o.wa = i2m::make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
   std::ostringstream out, err;
   try {
-    i2m::read_input_fields(i2m::fit_field(path), cfg, o.wa, out, err);
+    i2m::read_input_fields(path, cfg, o.wa, out, err);
     o.ok = true;
   } catch (const i2m::FileFault& e) {
     const std::string what = e.what();

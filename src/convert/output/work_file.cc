@@ -19,8 +19,8 @@ namespace i2m {
 
 // The record length 4·nx·ny needs no setting up: records are whole slabs
 // written end to end.
-WorkFile open_work_file(std::string_view inpath, int32_t /*nx*/, int32_t /*ny*/, std::ostream& out) {
-  std::string joined(field_name(inpath));
+WorkFile open_work_file(std::string_view input_name, int32_t /*nx*/, int32_t /*ny*/, std::ostream& out) {
+  std::string joined(input_name);
   joined += '.';
   joined += kOutputTag;
   const std::string field = fit_field(joined);
