@@ -1,7 +1,8 @@
 // The model work file: fixed-length little-endian records, one horizontal
 // field of 4-byte floats each, no header and no markers. First the nz levels
 // (bottom first) of each 3D field, in label order, then the surface slots.
-// The values below write and read them whatever the host's byte order.
+// The two functions at the end write and read its values whatever the
+// host's byte order.
 #pragma once
 
 #include <array>
