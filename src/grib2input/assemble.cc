@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -39,7 +39,7 @@ class Assembler {
                            " field(s), level(s) or layer(s) that the table asks for:",
                        missing_);
     if (derive_q_) derive_q();
-    a_.unused = constant(kFlag);
+    a_.unused = constant(kUpstreamFlag);
     return std::move(a_);
   }
 
@@ -110,7 +110,7 @@ class Assembler {
   bool fall_back(const Entry* e, NodeId& out) {
     switch (e->fallback.kind) {
       case Fallback::kNone: return false;
-      case Fallback::kFlag: out = constant(kFlag); return true;
+      case Fallback::kFlag: out = constant(kUpstreamFlag); return true;
       case Fallback::kValue: out = constant(e->fallback.value); return true;
       case Fallback::kFromRh: derive_q_ = true; return true;
     }
@@ -134,7 +134,8 @@ class Assembler {
   void air(Field f) {
     const Entry* e = entry(f);
     const Levels& h = have(e);
-    std::size_t n = f == Field::kQ ? q_levels(a_.levels.size()) : a_.levels.size();
+    const std::size_t nz = a_.levels.size();
+    std::size_t n = f == Field::kQ ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(nz))) : nz;
     auto& out = a_.air[static_cast<std::size_t>(f)];
     out.resize(n);
     std::string name(name_of(f));
@@ -162,7 +163,7 @@ class Assembler {
       switch (o_.fill) {
         case Fill::kError: missing_.push_back(name + " at " + hpa(p) + " " + describe(e)); break;
         case Fill::kFlag:
-          out[k] = constant(kFlag);
+          out[k] = constant(kUpstreamFlag);
           a_.notes.push_back(name + " at " + hpa(p) + ": no message; written as the upstream missing flag");
           break;
         case Fill::kInterpolate:
@@ -172,7 +173,7 @@ class Assembler {
                 add(Node::kInterpolate, logp_weight(lower, upper, p), {message(e, lower), message(e, upper)});
             a_.notes.push_back(name + " at " + hpa(p) + ": no message; interpolated in log pressure");
           } else {
-            out[k] = constant(kFlag);
+            out[k] = constant(kUpstreamFlag);
             a_.notes.push_back(
                 name + " at " + hpa(p) +
                 ": no message and no level on both sides; written as the upstream missing flag");

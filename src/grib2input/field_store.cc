@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "grib2input/humidity.h"
 #include "grib2input/levels.h"
 #include "grib2input/narrow.h"
@@ -89,10 +89,10 @@ std::vector<float> FieldStore::compute(const Node& n, const std::vector<Values>&
         bool flagged = false;
         for (std::size_t i = 0; i < in.size(); ++i) {
           float v = (*in[i])[p];
-          flagged = flagged || is_flag(v);
+          flagged = flagged || v == kUpstreamFlag;
           sum += n.weights[i] * static_cast<double>(v);
         }
-        out[p] = flagged ? kFlag : to_float(sum / total);
+        out[p] = flagged ? kUpstreamFlag : to_float(sum / total);
       }
       break;
     }

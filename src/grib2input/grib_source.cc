@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "common/failure.h"
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -70,7 +70,7 @@ class Message {
 
   void values(std::vector<double>& v) const {
     // Points that a bitmap marks as missing decode to the upstream flag.
-    check(codes_set_double(h_, "missingValue", static_cast<double>(kFlag)), "missingValue");
+    check(codes_set_double(h_, "missingValue", static_cast<double>(kUpstreamFlag)), "missingValue");
     std::size_t n = 0;
     check(codes_get_size(h_, "values", &n), "values");
     v.resize(n);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -46,7 +46,7 @@ float logp_weight(float lower, float upper, float p) {
 
 void interpolate(const float* a, const float* b, float w, float* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    out[i] = is_flag(a[i]) || is_flag(b[i]) ? kFlag : a[i] + w * (b[i] - a[i]);
+    out[i] = a[i] == kUpstreamFlag || b[i] == kUpstreamFlag ? kUpstreamFlag : a[i] + w * (b[i] - a[i]);
 }
 
 }  // namespace i2m::grib

@@ -5,7 +5,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "grib2input/narrow.h"
 
 namespace i2m::grib {

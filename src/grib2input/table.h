@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "grib2input/narrow.h"
 
 namespace i2m::grib {
@@ -89,8 +89,8 @@ struct Table {
   std::vector<const Entry*> of(Field f) const;
 };
 
-// Parses table text; `path` names the file in messages. Throws IoError naming
-// the file and line for the first malformed line, and for every field the
+// Parses table text; `path` names the file in messages. Throws ContentError
+// naming the file and line for the first malformed line, and for every field the
 // table leaves out, all at once.
 Table parse_table(std::string_view text, const std::string& path);
 
@@ -104,7 +104,7 @@ inline constexpr double kGravity = 9.80665;  // m/s2, the WMO standard gravity
 // many values has the conversion inline.
 template <Conversion C>
 float convert_as(double v) {
-  if (v == static_cast<double>(kFlag)) return kFlag;
+  if (v == static_cast<double>(kUpstreamFlag)) return kUpstreamFlag;
   if constexpr (C == Conversion::kPercent || C == Conversion::kPascal) return to_float(v / 100.0);
   if constexpr (C == Conversion::kGeopotential) return to_float(v / kGravity);
   return to_float(v);

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "convert/driver/run_configuration.h"
+#include "format/constants.h"
 #include "grib2input/field_store.h"
-#include "grib2input/flag.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
@@ -34,13 +34,14 @@ Assembled constant_case(const std::vector<float>& levels) {
   a.nxy = 6;
   a.levels = levels;
   for (std::size_t f = 0; f < 6; ++f) {
-    std::size_t n = f == 5 ? q_levels(levels.size()) : levels.size();
+    std::size_t n =
+        f == 5 ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(levels.size()))) : levels.size();
     for (std::size_t k = 1; k <= n; ++k)
       a.air[f].push_back(add_constant(a, static_cast<float>(10 * (f + 1) + k)));
   }
   float surface[8] = {1, 2, 3, 4, 71, 72, 73, 74};
   for (std::size_t s = 0; s < 8; ++s) a.surface[s] = add_constant(a, surface[s]);
-  a.unused = add_constant(a, kFlag);
+  a.unused = add_constant(a, kUpstreamFlag);
   return a;
 }
 
@@ -98,7 +99,7 @@ TEST(CaseWriter, RecordsFollowTheRecordTable) {
   for (int f : {40, 50})
     for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
   for (int k = 1; k <= 3; ++k) expect.push_back(float(60 + k));
-  for (int n = 0; n < 5; ++n) expect.push_back(kFlag);
+  for (int n = 0; n < 5; ++n) expect.push_back(kUpstreamFlag);
   for (float s : {71.0f, 72.0f, 73.0f, 74.0f}) expect.push_back(s);
   ASSERT_EQ(expect.size(), 56u);
   EXPECT_EQ(first_values(read_file("case/fields_2011101100.bin")), expect);
@@ -110,7 +111,7 @@ TEST(CaseWriter, FewerThanFiveLevelsGiveFiveNzPlusThirteenRecords) {
   std::vector<float> v = first_values(read_file("fields_2011101100.bin"));
   ASSERT_EQ(v.size(), 33u);
   EXPECT_EQ(v[3 + 12 + 1 + 8 - 1], 54.0f);  // the last rh record
-  EXPECT_EQ(v[24], kFlag);                  // then straight on to the unused records
+  EXPECT_EQ(v[24], kUpstreamFlag);          // then straight on to the unused records
 }
 
 TEST(CaseWriter, ValuesAreBigEndianInRowOrder) {

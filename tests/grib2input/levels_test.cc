@@ -3,8 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 namespace {
@@ -24,12 +24,12 @@ TEST(ChooseLevels, NothingCommonIsAnError) {
 }
 
 TEST(InterpolateLogp, IsLinearInLogPressureBetweenNeighbours) {
-  V a = {10, 100, kFlag}, b = {20, 200, 5}, c = {40, 400, 6}, out(3);
+  V a = {10, 100, kUpstreamFlag}, b = {20, 200, 5}, c = {40, 400, 6}, out(3);
   // Halfway in ln p between 1000 and 500 hPa.
   interpolate(a.data(), b.data(), logp_weight(1000, 500, std::sqrt(1000.0f * 500.0f)), out.data(), 3);
   EXPECT_NEAR(out[0], 15.0f, 1e-4f);
   EXPECT_NEAR(out[1], 150.0f, 1e-3f);
-  EXPECT_EQ(out[2], kFlag);  // a flagged neighbour gives the flag
+  EXPECT_EQ(out[2], kUpstreamFlag);  // a flagged neighbour gives the flag
   // Between 500 and 250 hPa, a quarter of the way up.
   interpolate(b.data(), c.data(), logp_weight(500, 250, 500.0f * std::pow(0.5f, 0.25f)), out.data(), 3);
   EXPECT_NEAR(out[0], 25.0f, 1e-4f);
