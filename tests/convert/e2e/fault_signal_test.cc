@@ -60,7 +60,8 @@ TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
 }
 
 // Once the renames have begun the new pair is the run's result: a signal then
-// waits for both names and still ends the run, with the new pair complete.
+// waits for both names and no longer ends the run, which exits as a
+// finished run does.
 TEST(FaultSignal, SignalAtTheRenamesLeavesTheNewPair) {
   for (const char* call : {"rename", "fsync"}) {
     SCOPED_TRACE(call);
@@ -72,7 +73,7 @@ TEST(FaultSignal, SignalAtTheRenamesLeavesTheNewPair) {
     auto r = run_with_fault(
         "anl.bin\n\n", {std::string("I2M_FAULT_CALL=") + call,
                         std::string("I2M_FAULT_AT=") + (call[0] == 'r' ? "1" : "3"), "I2M_FAULT_SIGNAL=15"});
-    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file("anl.bin.MULwrk"), expected_work_file(c));
     EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));
     expect_only_case_files({"anl.bin.MULwrk", "anl.bin.MULwrk.gdsinfo"});
