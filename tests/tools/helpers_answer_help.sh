@@ -1,8 +1,8 @@
 #!/bin/sh
-# helpers_answer_help.sh VERSION HELPER...: each helper program of the build
-# tree answers -h and --help with its usage and --version with its name and
-# VERSION, on standard output with status 0, and takes neither for a file or
-# folder to write.
+# helpers_answer_help.sh VERSION NAME=PATH...: each helper of the build and
+# source trees answers -h and --help with its usage ("usage: NAME ...") and
+# --version with "NAME VERSION..." on standard output with status 0, and
+# takes neither for a file or folder to write.
 set -u
 version=$1
 shift
@@ -11,13 +11,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 for helper in "$@"; do
-  name=$(basename "$helper")
+  name=${helper%%=*}
+  path=${helper#*=}
   for arg in -h --help --version; do
-    out=$("$helper" "$arg" 2>err)
+    out=$("$path" "$arg" 2>err)
     status=$?
     case $arg in
       --version) want="$name $version" ;;
-      *) want="usage: $name " ;;
+      *) want="usage: $name" ;;
     esac
     case $out in
       "$want"*) ;;
