@@ -81,7 +81,8 @@ def _commands(sub, common):
     m.add_argument("-o", "--output", metavar="PNG",
                    help="the picture to write, under exactly this name (WORK_FILE.FIELD[.LEVELhPa].png)")
 
-    pr = sub.add_parser("profile", prog=f"{PROG} profile", parents=[common], help="vertical profiles at a grid point (PNG)",
+    pr = sub.add_parser("profile", prog=f"{PROG} profile", parents=[common],
+                        help="vertical profiles at a grid point (PNG)",
                         description="Draw the vertical profiles of the 3D fields at one grid point.")
     at = pr.add_mutually_exclusive_group(required=True)
     at.add_argument("-p", "--point", type=_pair(int), metavar="I,J",

@@ -17,7 +17,7 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
-from .fields import FIELDS, SOIL, SURFACE  # noqa: E402
+from .fields import FIELDS, SOIL  # noqa: E402
 from .files import staged  # noqa: E402
 from .names import resolve  # noqa: E402
 from .reader import as_datetime  # noqa: E402

@@ -38,7 +38,8 @@ def unequal_steps(directory):
     other puts the rows in the wrong place."""
     path = directory / (NAME + ".gdsinfo")
     text = path.read_text()
-    for old, new in (("       12000 kgds(7)", "       11000 kgds(7)"), ("        1000 kgds(10)", "         500 kgds(10)")):
+    for old, new in (("       12000 kgds(7)", "       11000 kgds(7)"),
+                     ("        1000 kgds(10)", "         500 kgds(10)")):
         assert old in text
         text = text.replace(old, new)
     path.write_text(text)

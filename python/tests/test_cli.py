@@ -59,13 +59,19 @@ def test_commands_write_exactly_the_name_given(here, capsys):
     (["map", "short.MULwrk", "lsm"], 1, "short.MULwrk: 4 bytes, but short.MULwrk.gdsinfo describes 27 records "
                                         "of 48 bytes, 1296 bytes"),
     (["map", "fx.MULwrk", "lsm", "-o", "sub"], 2, "sub: not a regular file; it is not replaced"),
-    (["map", "fx.MULwrk", "lsm", "-o", "/dev/null"], 2, "/dev/null: not a regular file; it is not replaced"),
+    (["map", "fx.MULwrk", "lsm", "-o", "pipe.MULwrk"], 2, "pipe.MULwrk: not a regular file; it is not replaced"),
+    (["export", "fx.MULwrk", "--time", "2011101100", "-o", "null"], 2, "null: not a regular file; it is not replaced"),
     (["map", "fx.MULwrk", "lsm", "-o", "nosuch/x.png"], 2, "cannot write nosuch/x.png: No such file or directory"),
     (["export", "fx.MULwrk", "-o", "fx.nc"], 2, "the valid time is not known: no adate.txt with YYYYMMDDHH "
                                                 "beside the work file, and no time given"),
 ])
 def test_faults_are_one_line_and_a_status(here, capsys, args, status, line):
     (here / "sub").mkdir()
+    # A device of its own, as /dev/null: one the test may lose.
+    if os.geteuid() == 0:
+        os.mknod(here / "null", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    else:
+        os.mkfifo(here / "null")
     os.mkfifo(here / "pipe.MULwrk")
     (here / "pipe.MULwrk.gdsinfo").write_text(fixture.gdsinfo_text())
     (here / "short.MULwrk").write_bytes(b"\0" * 4)
@@ -73,7 +79,7 @@ def test_faults_are_one_line_and_a_status(here, capsys, args, status, line):
     assert status_of(args) == status
     captured = capsys.readouterr()
     assert (captured.out, captured.err) == ("", f"i2m-view: {line}\n")
-    assert stat.S_ISCHR(os.stat("/dev/null").st_mode)
+    assert not stat.S_ISREG(os.stat(here / "null").st_mode) and not stat.S_ISREG(os.stat(here / "pipe.MULwrk").st_mode)
     assert not os.path.exists(here / "fx.nc")
 
 
