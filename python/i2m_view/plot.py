@@ -295,7 +295,7 @@ def plot_profile(ds, i, j, output=None):
         where = f"grid point i = {i}, j = {j}"
     lsm, topo = float(col["lsm"]), float(col["topo"])
     surface = "land" if lsm == 1.0 else "sea" if lsm == 0.0 else f"land-sea mask {lsm:g}"
-    fig.suptitle(f"Vertical profiles at {where}, {valid_time}, {name}", fontsize=14, fontweight="bold")
-    fig.supxlabel(f"Surface: {surface}, topography {topo:.0f} m, surface pressure {psfc:.1f} hPa, "
+    fig.suptitle(f"Vertical profiles at {where}, {valid_time}", fontsize=14, fontweight="bold")
+    fig.supxlabel(f"{name}. Surface: {surface}, topography {topo:.0f} m, surface pressure {psfc:.1f} hPa, "
                   f"mean sea-level pressure {float(col['mslp']):.1f} hPa", fontsize=10)
     return _save(fig, output)
