@@ -9,7 +9,7 @@ import importlib
 _WHERE = {
     "FIELDS_3D": "gdsinfo", "SLOTS": "gdsinfo", "GdsinfoError": "gdsinfo", "GridInfo": "gdsinfo",
     "parse_gdsinfo": "gdsinfo", "read_gdsinfo": "gdsinfo",
-    "WorkFileError": "records", "open_work_file": "reader", "export": "export",
+    "WorkFileError": "records", "open_work_file": "reader", "export": "netcdf",
 }
 
 __all__ = sorted(_WHERE)

@@ -144,7 +144,7 @@ def _run(args, argv):
                                      getattr(args, "reference_time", None))
     with ds:
         if args.command == "export":
-            from .export import write_netcdf
+            from .netcdf import write_netcdf
             return write_netcdf(ds, args.output, shlex.join([PROG] + argv))
         if args.command == "map":
             from .plot import plot_map

@@ -101,6 +101,5 @@ def test_python_call_takes_adate_and_writes_whole(work_file, tmp_path):
     with xr.open_dataset(out) as back:
         assert back["time"].values[0] == np.datetime64("2011-10-11T06")
         assert "forecast_reference_time" not in back
-        assert back.attrs["history"].endswith(f"i2m_view.export({str(work_file)!r}, {str(out)!r}) (i2m-view "
-                                              + back.attrs["history"].split("(i2m-view ")[1])
+        assert f": i2m_view.export({str(work_file)!r}, {str(out)!r}) (i2m-view " in back.attrs["history"]
     assert sorted(os.listdir(tmp_path)) == ["adate.txt", "fx.MULwrk", "fx.MULwrk.gdsinfo", "fx.nc"]
