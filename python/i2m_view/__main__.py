@@ -191,6 +191,9 @@ def _status(e):
     """The exit status of an exception, and its line; None for a fault of the viewer."""
     if _out_of_memory(e):
         return 1, "out of memory"
+    if isinstance(e, ModuleNotFoundError) and e.name:
+        top = e.name.partition(".")[0]
+        return 2, f"this command needs the Python module {top} (Debian: python3-{top.lower()})"
     if isinstance(e, _loaded("records", "ShrankError")):
         return 2, str(e)
     if isinstance(e, (_loaded("gdsinfo", "GdsinfoError"), _loaded("records", "WorkFileError"))):

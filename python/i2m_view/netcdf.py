@@ -14,10 +14,6 @@ class NoTimeError(ValueError):
     """The valid time is needed and nothing gives it."""
 
 
-class NoNetCDFError(ValueError):
-    """The NetCDF library's Python module is not installed."""
-
-
 def export(work_path, nc_path, gdsinfo_path=None, time=None, reference_time=None, command=None):
     """Writes the work file at work_path as the NetCDF file nc_path, whole or
     not at all; the arguments after nc_path are open_work_file's. `command`
@@ -34,10 +30,7 @@ def write_netcdf(ds, nc_path, command):
     if "time" not in ds.dims:
         raise NoTimeError("the valid time is not known: no adate.txt with YYYYMMDDHH beside the work file, "
                           "and no time given")
-    try:
-        import netCDF4
-    except ModuleNotFoundError as e:
-        raise NoNetCDFError(f"the export needs the module netCDF4 (Debian: python3-netcdf4): {e}") from None
+    import netCDF4
     import xarray as xr
 
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")

@@ -124,6 +124,14 @@ def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch):
     assert capsys.readouterr().err == "i2m-view: out of memory\n"
 
 
+def test_a_missing_module_is_named_with_its_debian_package(here, capsys, monkeypatch):
+    monkeypatch.setitem(sys.modules, "netCDF4", None)  # as if python3-netcdf4 were not installed
+    assert status_of(["export", "fx.MULwrk", "--time", "2011101100", "-o", "fx.nc"]) == 2
+    assert capsys.readouterr().err == "i2m-view: this command needs the Python module netCDF4 (Debian: " \
+                                      "python3-netcdf4)\n"
+    assert not os.path.exists(here / "fx.nc")
+
+
 def test_a_full_disk_leaves_the_earlier_output(here, tmp_path_factory):
     script = launcher.make(tmp_path_factory.mktemp("bin"))
     (here / "adate.txt").write_text("2011101100\n")
