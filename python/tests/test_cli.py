@@ -124,6 +124,22 @@ def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch):
     assert capsys.readouterr().err == "i2m-view: out of memory\n"
 
 
+def test_a_bad_adate_is_a_warning_line(here, capsys):
+    (here / "adate.txt").write_text("now\n")
+    assert main(["map", "fx.MULwrk", "lsm", "-o", "m.png"]) == 0
+    assert capsys.readouterr().err == "i2m-view: warning: adate.txt: 'now' is not a time YYYYMMDDHH; the time is " \
+                                      "left out\n"
+
+
+def test_standard_output_that_fails_is_status_2_with_the_output_in_place(here, tmp_path_factory):
+    script = launcher.make(tmp_path_factory.mktemp("bin"))
+    with open("/dev/full", "w") as full:
+        done = subprocess.run([str(script), "map", "fx.MULwrk", "lsm", "-o", "m.png"], cwd=here, stdout=full,
+                              stderr=subprocess.PIPE, text=True, env=os.environ | {"MPLBACKEND": "Agg"}, timeout=60)
+    assert (done.returncode, done.stderr) == (2, "i2m-view: standard output: No space left on device\n")
+    assert png_size(here / "m.png") == MAP_SIZE
+
+
 def test_a_missing_module_is_named_with_its_debian_package(here, capsys, monkeypatch):
     monkeypatch.setitem(sys.modules, "netCDF4", None)  # as if python3-netcdf4 were not installed
     assert status_of(["export", "fx.MULwrk", "--time", "2011101100", "-o", "fx.nc"]) == 2
