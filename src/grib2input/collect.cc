@@ -106,7 +106,8 @@ struct Receive {
 }  // namespace
 
 Collected collect(const std::vector<std::string>& files, const Table& table,
-                  const std::optional<Window>& window, std::vector<InputFile>& opened) {
+                  const std::optional<Window>& window, std::vector<InputFile>& opened,
+                  const Progress& progress) {
   Collected c;
   c.by_entry.resize(table.entries.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -119,7 +120,11 @@ Collected collect(const std::vector<std::string>& files, const Table& table,
       sink.message(0);
       std::fclose(in);
     };
+    std::size_t messages = c.messages, used = c.used;
     decode_in_child({files[i]}, scan, Receive{c, window, i});
+    if (progress)
+      progress(files[i] + ": " + std::to_string(c.messages - messages) + " GRIB messages, " +
+               std::to_string(c.used - used) + " used");
   }
   if (c.used == 0)
     throw InputError("no message of the GRIB files matches an entry of the table " + table.path);

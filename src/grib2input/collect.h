@@ -8,16 +8,18 @@
 
 #include "grib2input/grib_source.h"
 #include "grib2input/input_file.h"
+#include "grib2input/progress.h"
 #include "grib2input/table.h"
 #include "grib2input/window.h"
 
 namespace i2m::grib {
 
 // Reads the headers of every message of every file, opening each into
-// `opened` for the reading of the values; throws as open_input and scan_file
-// do, and InputError for a decoding child that dies and for messages of more
-// than one valid time.
+// `opened` for the reading of the values, and tells `progress` what each
+// holds; throws as open_input and scan_file do, and InputError for a
+// decoding child that dies and for messages of more than one valid time.
 Collected collect(const std::vector<std::string>& files, const Table& table,
-                  const std::optional<Window>& window, std::vector<InputFile>& opened);
+                  const std::optional<Window>& window, std::vector<InputFile>& opened,
+                  const Progress& progress);
 
 }  // namespace i2m::grib

@@ -210,9 +210,15 @@ class Decoding {
 }  // namespace
 
 void decode_fields(const std::vector<InputFile>& inputs, const Table& table, const Collected& c,
-                   const Assembled& a, const RecordWriter& out) {
+                   const Assembled& a, const RecordWriter& out, const Progress& progress) {
   std::vector<std::string> paths;
   for (const InputFile& f : inputs) paths.push_back(f.path);
+  if (progress) {
+    std::size_t messages = 0;
+    for (const auto& file : wanted(c, a, inputs.size())) messages += file.size();
+    progress("decoding " + std::to_string(messages) + " messages in " + std::to_string(kDecoders) +
+             " threads, writing " + std::to_string(record_sequence(a).size()) + " records");
+  }
   auto work = [&](FrameWriter& w) {
     std::vector<NodeId> records = record_sequence(a);
     FieldStore store(a.nodes, records, a.nxy,

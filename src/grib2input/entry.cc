@@ -68,16 +68,20 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitOk;
+    Progress progress;
+    if (o.verbosity == Verbosity::kVerbose)
+      progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
     std::vector<InputFile> inputs;
-    Collected c = collect(o.files, table, o.window, inputs);
+    Collected c = collect(o.files, table, o.window, inputs, progress);
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
       err.flush();
     }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
-    auto fill = [&](const RecordWriter& w) { decode_fields(inputs, table, c, a, w); };
-    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a, fill));
+    auto fill = [&](const RecordWriter& w) { decode_fields(inputs, table, c, a, w, progress); };
+    CaseFiles files = write_case(o.output, label, c.valid_time, c.cut, a, fill);
+    if (o.verbosity != Verbosity::kQuiet) report(out, c, a, files);
     return end.finish(kExitOk, kExitFailed);
   } catch (const UsageError& e) {
     return end.usage(e, kExitFailed);
