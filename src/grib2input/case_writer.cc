@@ -9,6 +9,7 @@
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/staged_file.h"
 #include "format/control_file.h"
 #include "format/input_records.h"
 #include "format/input_writer.h"
@@ -19,12 +20,6 @@ namespace {
 
 int32_t milli(int64_t micro) {
   return static_cast<int32_t>(std::llround(static_cast<double>(micro) / 1000.0));
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  UniqueFd fd = open_for_writing(path);
-  write_all(fd.get(), text.data(), text.size(), path);
-  close_checked(fd, path);
 }
 
 // Values written per system call.
@@ -123,24 +118,52 @@ void RecordWriter::write(std::size_t record,
   } while (done < nxy_);
 }
 
-CaseFiles write_case(const std::string& dir, const std::string& label, const std::string& valid_time,
-                     const Cut& cut, const Assembled& a,
-                     const std::function<void(const RecordWriter&)>& fill) {
+namespace {
+
+// The temporaries' tag: .case.XXXXXX beside each name.
+constexpr std::string_view kTag = "case";
+
+// Creates `dir` and its parents; the path it created itself, if any.
+std::string make_directory(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  bool made = std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
-  std::string base = dir.back() == '/' ? dir : dir + "/";
-  std::string fields = field_file_name(valid_time);
-  CaseFiles f{base + std::string(kControlFileName), base + std::string(kDateFileName), base + fields,
-              base + "stdin.txt", 0};
-  write_text(f.control, control_text(label, cut, a.levels));
-  write_text(f.date, date_text(valid_time));
-  UniqueFd fd = open_for_writing(f.fields);
-  fill(RecordWriter(fd.get(), f.fields, a.nxy));
-  close_checked(fd, f.fields);
-  f.records = record_sequence(a).size();
-  write_text(f.stdin_lines, fields + "\n" + valid_time + "\n");
-  return f;
+  return made ? dir : std::string();
+}
+
+std::string in(const std::string& dir, std::string_view name) {
+  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
+}
+
+void write_text(StagedFile& f, const std::string& text) {
+  write_all(f.fd(), text.data(), text.size(), f.name());
+}
+
+}  // namespace
+
+StagedCase::MadeDirectory::~MadeDirectory() {
+  if (!keep && !path.empty()) ::rmdir(path.c_str());
+}
+
+StagedCase::StagedCase(const std::string& dir, const std::string& label, const std::string& valid_time,
+                       const Cut& cut, const Assembled& a,
+                       const std::function<void(const RecordWriter&)>& fill)
+    : dir_{make_directory(dir)},
+      files_{in(dir, kControlFileName), in(dir, kDateFileName), in(dir, field_file_name(valid_time)),
+             in(dir, "stdin.txt"), record_sequence(a).size()},
+      fields_(files_.fields, kTag),
+      date_(files_.date, kTag),
+      stdin_(files_.stdin_lines, kTag),
+      control_(files_.control, kTag) {
+  fill(RecordWriter(fields_.fd(), fields_.name(), a.nxy));
+  write_text(date_, date_text(valid_time));
+  write_text(stdin_, field_file_name(valid_time) + "\n" + valid_time + "\n");
+  write_text(control_, control_text(label, cut, a.levels));
+}
+
+void StagedCase::put_in_place() {
+  dir_.keep = true;
+  i2m::put_in_place({&fields_, &date_, &stdin_, &control_});
 }
 
 }  // namespace i2m::grib

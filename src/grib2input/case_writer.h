@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/staged_file.h"
 #include "grib2input/assemble.h"
 #include "grib2input/window.h"
 
@@ -52,10 +53,32 @@ struct CaseFiles {
   std::size_t records = 0;                         // in the input field file
 };
 
-// Writes all four files into `dir`, creating it if needed; `fill` writes
-// every record of the input field file through the writer it is given.
-CaseFiles write_case(const std::string& dir, const std::string& label, const std::string& valid_time,
-                     const Cut& cut, const Assembled& a,
-                     const std::function<void(const RecordWriter&)>& fill);
+// A case written whole beside its four names, put in place as a set: the
+// names hold the earlier case, the new one, or a case without its control
+// file, which no conversion can start from. Until put in place, destroying
+// it removes the temporaries, and the directory if it made it.
+class StagedCase {
+ public:
+  // Writes all four files beside their names in `dir`, creating it if
+  // needed; `fill` writes every record of the input field file through the
+  // writer it is given.
+  StagedCase(const std::string& dir, const std::string& label, const std::string& valid_time, const Cut& cut,
+             const Assembled& a, const std::function<void(const RecordWriter&)>& fill);
+  const CaseFiles& files() const { return files_; }
+  // Throws IoError as put_in_place does.
+  void put_in_place();
+
+ private:
+  // The case directory, removed again when the case does not reach it.
+  struct MadeDirectory {
+    std::string path;  // empty when it was there before
+    bool keep = false;
+    ~MadeDirectory();
+  };
+
+  MadeDirectory dir_;  // first: gone last, after the temporaries
+  CaseFiles files_;
+  StagedFile fields_, date_, stdin_, control_;
+};
 
 }  // namespace i2m::grib

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <new>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +24,19 @@ namespace {
 // takes well under a second even on a global 0.25 degree grid.
 constexpr int kStuckSeconds = 60;
 
+// The other ends of a child: its error is in its report, or it could send
+// none.
+constexpr int kReported = 2;
+constexpr int kNoReport = 3;
+
 // ecCodes allocates a message's buffers anew for every message; kept below
 // this size they come from the heap again instead of fresh pages each time.
 constexpr int kReuseBelow = 64 << 20;
 
-[[noreturn]] void run_child(int out, const ChildWork& work) {
+[[noreturn]] void run_child(pid_t parent, int out, const ChildWork& work) {
+  // A parent ended by a signal takes its decoder with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kNoReport);
   exit_when_out_of_memory(kChildNoMemory);
   ::mallopt(M_MMAP_THRESHOLD, kReuseBelow);
   ::mallopt(M_TRIM_THRESHOLD, 2 * kReuseBelow);
@@ -47,18 +56,18 @@ constexpr int kReuseBelow = 64 << 20;
   } catch (const std::length_error&) {
     status = kChildNoMemory;
   } catch (const std::exception& e) {
-    status = 2;
+    status = kReported;
     try {
       w.tag(kError).text(e.what());
     } catch (...) {
-      status = 3;
+      status = kNoReport;
     }
   }
   if (status == kChildNoMemory) {
     try {
       w.tag(kNoMemory);
     } catch (...) {
-      status = 3;
+      status = kNoReport;
     }
   }
   ::_exit(status);
@@ -104,11 +113,12 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
   if (::pipe2(ends, O_CLOEXEC) != 0)
     throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
   UniqueFd from_child(ends[0]), to_parent(ends[1]);
+  pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
   if (pid == 0) {
     from_child = UniqueFd();
-    run_child(to_parent.get(), work);
+    run_child(parent, to_parent.get(), work);
   }
   Child child(pid);
   to_parent = UniqueFd();
@@ -123,6 +133,7 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
     return InputError(where() + ": " + why + "; the file is probably corrupt");
   };
   auto out_of_memory = [&](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildNoMemory; };
+  auto no_memory = [&] { return MemoryError(number == 0 ? paths[file] : where()); };
   for (;;) {
     if (!r.wait(kStuckSeconds))
       throw broken("the decoder made no progress in " + std::to_string(kStuckSeconds) + " s");
@@ -141,10 +152,10 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
       }
     } else if (ok && tag == kNoMemory) {
       child.wait();
-      throw MemoryError(where());
+      throw no_memory();
     } else if (ok && tag == kDone) {
       int status = child.wait();
-      if (out_of_memory(status)) throw MemoryError(where());
+      if (out_of_memory(status)) throw no_memory();
       if (status != 0) throw broken("its decoder " + how_it_ended(status) + " after reading it");
       return;
     } else if (ok) {
@@ -152,7 +163,7 @@ void decode_in_child(const std::vector<std::string>& paths, const ChildWork& wor
     }
     if (!ok) {
       int status = child.wait();
-      if (out_of_memory(status)) throw MemoryError(where());
+      if (out_of_memory(status)) throw no_memory();
       throw broken("decoding stopped: the decoder " +
                    (status == 0 ? std::string("sent an incomplete report") : how_it_ended(status)));
     }

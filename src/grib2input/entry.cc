@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "common/report.h"
+#include "common/temporaries.h"
 #include "common/version.h"
 #include "format/control_file.h"
 #include "grib2input/assemble.h"
@@ -55,6 +56,7 @@ void report(std::ostream& out, const Collected& c, const Assembled& a, const Cas
 }  // namespace
 
 int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {
     Options o = parse_options(argc, argv);
@@ -80,8 +82,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
     auto fill = [&](const RecordWriter& w) { decode_fields(inputs, table, c, a, w, progress); };
-    CaseFiles files = write_case(o.output, label, c.valid_time, c.cut, a, fill);
-    if (o.verbosity != Verbosity::kQuiet) report(out, c, a, files);
+    StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
+    // Said before the renames, which nothing may hold up.
+    if (o.verbosity != Verbosity::kQuiet) report(out, c, a, staged.files());
+    staged.put_in_place();
     return end.finish(kExitOk, kExitFailed);
   } catch (const UsageError& e) {
     return end.usage(e, kExitFailed);

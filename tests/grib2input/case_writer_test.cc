@@ -60,7 +60,7 @@ Cut window_3x2() {
 // Writes the case as a run does, message fields from `messages`.
 CaseFiles write(const std::string& dir, const std::string& label, const Assembled& a,
                 const std::map<NodeId, std::vector<float>>& messages = {}) {
-  return write_case(dir, label, "2011101100", window_3x2(), a, [&](const RecordWriter& w) {
+  StagedCase staged(dir, label, "2011101100", window_3x2(), a, [&](const RecordWriter& w) {
     FieldStore store(a.nodes, record_sequence(a), a.nxy,
                      [&](std::size_t r, const FieldStore::Fill& fill) { w.write(r, fill); });
     store.start();
@@ -69,6 +69,8 @@ CaseFiles write(const std::string& dir, const std::string& label, const Assemble
         std::copy_n(v.data() + first, count, out);
       });
   });
+  staged.put_in_place();
+  return staged.files();
 }
 
 // The first value of every record of a big-endian framed file of 6-point

@@ -1,7 +1,10 @@
-// grib2input on an operator's bad day: inputs that could block it, and too
-// little memory for its decoder.
+// grib2input on an operator's bad day: inputs that could block it, a kill
+// or a full disk while it writes its case, too little memory for its
+// decoder.
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -42,6 +45,89 @@ TEST(Robustness, AFifoIsReadWithoutBlocking) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(read_file("fed/fields_2011101100.bin"), read_file("plain/fields_2011101100.bin"));
   EXPECT_EQ(read_file("fed/InputModelInf.txt"), read_file("plain/InputModelInf.txt"));
+}
+
+// The files in `dir`, by name, with their bytes.
+std::map<std::string, std::string> files_in(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out[e.path().filename().string()] = read_file(e.path().string());
+  return out;
+}
+
+// A case of the whole GFS grid over an earlier case of a small window in
+// directory "case"; `fault` wraps the second run (shell words before the
+// program).
+struct Overwrite {
+  std::string gfs;
+  std::map<std::string, std::string> earlier, whole;
+
+  explicit Overwrite(std::string sample) : gfs(std::move(sample)) {
+    RunResult w = bounded(command("whole"));
+    EXPECT_EQ(w.status, 0) << w.err;
+    whole = files_in("whole");
+    RunResult e = bounded(command("case") + " -w 20,60,-30,40");
+    EXPECT_EQ(e.status, 0) << e.err;
+    earlier = files_in("case");
+  }
+  std::string command(const std::string& dir) const {
+    return q(GRIB2INPUT_BIN) + " -q -t " + q(kGfsTable) + " -o " + dir + " " + q(gfs);
+  }
+  // The names hold the earlier case, the new one, or a case without its
+  // control file; no temporary is left unless `killed`.
+  void expect_one_case_or_none(bool killed) const {
+    std::map<std::string, std::string> now = files_in("case");
+    if (killed) std::erase_if(now, [](const auto& kv) { return kv.first.rfind(".case.", 0) == 0; });
+    if (now == earlier || now == whole) return;
+    EXPECT_FALSE(now.contains("InputModelInf.txt")) << "a control file beside another case's files";
+    for (const auto& [name, bytes] : now)
+      EXPECT_TRUE((earlier.contains(name) && earlier.at(name) == bytes) ||
+                  (whole.contains(name) && whole.at(name) == bytes))
+          << name;
+  }
+};
+
+const std::string kShim =
+    std::string("LD_PRELOAD=") + I2M_FAULT_SHIM + " ASAN_OPTIONS=verify_asan_link_order=0";
+
+TEST(Robustness, AKillAtAnyRenameLeavesOneCaseOrNone) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  Overwrite o(*gfs);
+  // The four renames, and one past them: the new case.
+  for (int at = 1; at <= 5; ++at) {
+    SCOPED_TRACE("killed at rename " + std::to_string(at));
+    RunResult r = bounded("env " + kShim + " I2M_FAULT_CALL=rename I2M_FAULT_AT=" + std::to_string(at) +
+                          " I2M_FAULT_SIGNAL=9 " + o.command("case"));
+    EXPECT_EQ(r.status, at <= 4 ? 128 + 9 : 0) << r.err;
+    o.expect_one_case_or_none(true);
+    if (at == 5) {
+      EXPECT_TRUE(files_in("case") == o.whole);
+    }
+    std::filesystem::remove_all("case");
+    ASSERT_EQ(bounded(o.command("case") + " -w 20,60,-30,40").status, 0);
+  }
+}
+
+TEST(Robustness, AFullDiskOrASignalWhileWritingLeavesTheEarlierCase) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  Overwrite o(*gfs);
+  // The file size limit stands in for a full disk: the field file's writes
+  // fail with EFBIG (no SIGXFSZ), the small text files fit.
+  RunResult full = bounded("trap '' XFSZ; ulimit -f 1024 && exec " + o.command("case"));
+  EXPECT_EQ(full.status, 2);
+  EXPECT_NE(full.err.find("case/fields_2011101100.bin: write failed: File too large"), std::string::npos)
+      << full.err;
+  EXPECT_TRUE(files_in("case") == o.earlier);
+  // SIGTERM while the last file, the control file, is written: the status
+  // says so, the temporaries go.
+  RunResult term = bounded("env " + kShim + " I2M_FAULT_CALL=write I2M_FAULT_AT=3 I2M_FAULT_SIGNAL=15 " +
+                           o.command("case"));
+  EXPECT_EQ(term.status, 128 + 15) << term.err;
+  EXPECT_TRUE(files_in("case") == o.earlier);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
