@@ -28,6 +28,8 @@ constexpr int kStuckSeconds = 60;
 // none.
 constexpr int kReported = 2;
 constexpr int kNoReport = 3;
+// It asked for more memory than the machine has.
+constexpr int kAskedTooMuch = 5;
 
 // ecCodes allocates a message's buffers anew for every message; kept below
 // this size they come from the heap again instead of fresh pages each time.
@@ -37,7 +39,7 @@ constexpr int kReuseBelow = 64 << 20;
   // A parent ended by a signal takes its decoder with it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kNoReport);
-  exit_when_out_of_memory(kChildNoMemory);
+  exit_when_allocation_fails(kChildNoMemory, kAskedTooMuch);
   ::mallopt(M_MMAP_THRESHOLD, kReuseBelow);
   ::mallopt(M_TRIM_THRESHOLD, 2 * kReuseBelow);
   // One heap for every thread, so that what one frees another reuses.
@@ -98,6 +100,7 @@ class Child {
 };
 
 std::string how_it_ended(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kAskedTooMuch) return "asked for more memory than there is";
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
     return "was killed by signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ")";

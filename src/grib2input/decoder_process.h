@@ -11,8 +11,9 @@
 
 namespace i2m::grib {
 
-// The status of a decoding child that ran out of memory, however it found out.
-inline constexpr int kChildNoMemory = 1;
+// The status of a decoding child that ran out of memory, however it found
+// out; one a sanitizer's report does not end with.
+inline constexpr int kChildNoMemory = 4;
 
 // The child's work: reports every event through the writer, kMessage before
 // each message so that a crash can be placed, and throws on failure. The

@@ -279,17 +279,22 @@ int64_t GribMessage::offset() const { return Message(static_cast<codes_handle*>(
 
 namespace {
 
-int no_memory_status = 1;
+int no_memory_status = 1, too_large_status = 1;
+std::size_t machine_bytes = 0;
+
+[[noreturn]] void allocation_failed(std::size_t n) {
+  ::_exit(n > machine_bytes ? too_large_status : no_memory_status);
+}
 
 void* checked_malloc(const codes_context*, std::size_t n) {
   void* p = std::malloc(n);
-  if (!p && n > 0) ::_exit(no_memory_status);
+  if (!p && n > 0) allocation_failed(n);
   return p;
 }
 
 void* checked_realloc(const codes_context*, void* old, std::size_t n) {
   void* p = std::realloc(old, n);
-  if (!p && n > 0) ::_exit(no_memory_status);
+  if (!p && n > 0) allocation_failed(n);
   return p;
 }
 
@@ -297,8 +302,11 @@ void plain_free(const codes_context*, void* p) { std::free(p); }
 
 }  // namespace
 
-void exit_when_out_of_memory(int status) {
-  no_memory_status = status;
+void exit_when_allocation_fails(int no_memory, int too_large) {
+  no_memory_status = no_memory;
+  too_large_status = too_large;
+  machine_bytes =
+      static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   codes_context* ctx = codes_context_get_default();
   codes_context_set_memory_proc(ctx, checked_malloc, plain_free, checked_realloc);
   codes_context_set_persistent_memory_proc(ctx, checked_malloc, plain_free);

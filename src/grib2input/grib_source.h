@@ -86,10 +86,10 @@ class GribMessage {
   void* h_;  // the ecCodes handle
 };
 
-// Makes ecCodes end the process with `status` when an allocation fails,
-// which it would otherwise meet by aborting, as it does on some corrupt
-// files.
-void exit_when_out_of_memory(int status);
+// Makes ecCodes end the process when an allocation fails, which it would
+// otherwise meet by aborting: with `too_large` for more bytes than the
+// machine has, which only a corrupt header asks for, else with `no_memory`.
+void exit_when_allocation_fails(int no_memory, int too_large);
 
 // Ends the reading of a file, whose multi-field state ecCodes keeps.
 void end_file(std::FILE* f);
