@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "driver/run_configuration.h"
+#include "convert/driver/run_configuration.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "common/failure.h"
 #include "common/namefield.h"
-#include "common/run_config.h"
-#include "common/workarrays.h"
+#include "convert/input/read_input_fields.h"
+#include "convert/run_config.h"
+#include "convert/work_arrays.h"
 #include "fuzz_support.h"
-#include "input/read_input_fields.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "common/failure.h"
-#include "driver/entry.h"
-#include "driver/stdin_lines.h"
+#include "convert/driver/entry.h"
+#include "convert/driver/stdin_lines.h"
 #include "fuzz_support.h"
 #include "samplecase/sample_case.h"
 

@@ -2,7 +2,7 @@
 
 golden/marked_4x3x3 (see golden/README.md): 4 x 3 points on 1000, 975 and
 950 hPa over 10N-12N, 20W-17W, with -99999.0, NaN and empty soil cells in
-known places. tests/e2e/golden_pair_test.cc proves it is the converter's own.
+known places. tests/convert/e2e/golden_pair_test.cc proves it is the converter's own.
 """
 
 import pathlib

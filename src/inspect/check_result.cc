@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "inspect/format.h"
+#include "inspect/text_format.h"
 
 namespace i2m::inspect {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <span>
 
-#include "inspect/format.h"
 #include "inspect/limits.h"
+#include "inspect/text_format.h"
 
 namespace i2m::inspect {
 

@@ -8,7 +8,6 @@
 #include "common/version.h"
 #include "format/layout_error.h"
 #include "inspect/content_checks.h"
-#include "inspect/format.h"
 #include "inspect/gdsinfo.h"
 #include "inspect/grid_point.h"
 #include "inspect/json_report.h"
@@ -16,6 +15,7 @@
 #include "inspect/profile.h"
 #include "inspect/record_table.h"
 #include "inspect/summary.h"
+#include "inspect/text_format.h"
 #include "inspect/work_records.h"
 
 namespace i2m::inspect {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "inspect/format.h"
+#include "inspect/text_format.h"
 
 namespace i2m::inspect {
 

@@ -1,7 +1,7 @@
 #include "inspect/summary.h"
 
-#include "inspect/format.h"
 #include "inspect/grid_point.h"
+#include "inspect/text_format.h"
 #include "inspect/work_records.h"
 
 namespace i2m::inspect {

@@ -1,0 +1,74 @@
+#include "convert/checks/check_missing_data.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <sstream>
+
+#include "common/failure.h"
+#include "common/listout.h"
+#include "convert/checks/rh_fix.h"
+
+namespace i2m {
+
+namespace {
+
+// The array passes are written as selects rather than branches so that they
+// vectorise: they run over every point of every field.
+
+void reduce_mask(float* v, std::size_t n) {
+  constexpr float kThreshold = 0.1f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = v[i];
+    v[i] = x < kThreshold ? 0.0f : (x >= kThreshold ? 1.0f : x);  // NaN stays
+  }
+}
+
+[[noreturn]] void level_missing(std::ostream& out, const char* what, const char* field, std::size_t k,
+                                float pressure) {
+  out << ListLine().text(what).real(pressure).str();
+  throw DataStop(level_detail(field, "missing at grid point (1, 1)", k, pressure));
+}
+
+}  // namespace
+
+std::string level_detail(const char* field, const char* fault, std::size_t k, float pressure) {
+  std::ostringstream s;
+  s << field << ' ' << fault << ", level " << k << " (" << pressure << " hPa)";
+  return s.str();
+}
+
+void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+  // The mask is reduced first: a flag in it becomes 1.0, not 0.0. A reader
+  // that replaced the flags left those of the mask for this.
+  reduce_mask(wa.level(wa.slp(), kLsm), wa.nxy());
+  if (!wa.flags_replaced()) {
+    const std::size_t n3 = wa.nxy() * wa.nlev();
+    for (float* f : {wa.ht(), wa.uw(), wa.vw(), wa.tp(), wa.rh(), wa.q()}) replace_flag(f, n3, kMissing);
+    replace_flag(wa.slp(), wa.nxy() * RunConfig::nsfcfld, 0.0f);
+  }
+
+  out << ListLine().text("Check for any missing data").str();
+  for (std::size_t k = 1; k <= wa.nlev(); ++k) {
+    const std::size_t at = (k - 1) * wa.nxy();  // point (1, 1) of level k
+    const float p = wa.pr()[k - 1];
+    if (wa.ht()[at] == kMissing)
+      level_missing(out, "Height data missing at level: ", "geopotential height", k, p);
+    if (wa.tp()[at] == kMissing)
+      level_missing(out, "Temperature data missing at level: ", "temperature", k, p);
+    if (wa.rh()[at] == kMissing) {
+      // The patch leaves no humidity level flagged, so it runs at most once;
+      // the remaining tests of this level are skipped.
+      out << ListLine().text("RH data missing at level: ").real(p).str();
+      out << ListLine().text("Calling RH patch.").str();
+      rh_fix(cfg.nx, cfg.ny, cfg.nz, wa.rh(), wa.pr(), out);
+      continue;
+    }
+    if (wa.uw()[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
+    if (wa.vw()[at] == kMissing)
+      level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
+    if (wa.q()[at] == kMissing)
+      level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
+  }
+}
+
+}  // namespace i2m

@@ -1,0 +1,33 @@
+#include "convert/driver/conv2model.h"
+
+#include "convert/checks/check_missing_data.h"
+#include "convert/checks/complete_surface_fields.h"
+#include "convert/driver/run_configuration.h"
+#include "convert/driver/stage_timer.h"
+#include "convert/input/read_input_fields.h"
+#include "convert/output/surface_report.h"
+#include "convert/output/work_file.h"
+#include "convert/output/write_grid_description.h"
+#include "convert/thermo/derive_specific_humidity.h"
+
+namespace i2m {
+
+void conv2model(const std::string& inpath, const std::string& /*secondline*/, std::ostream& out,
+                std::ostream& err) {
+  RunConfig cfg;
+  WorkArrays wa;
+  WorkFile wf;
+  I2M_STAGE("read_run_configuration", read_run_configuration(cfg, wa, out));
+  I2M_STAGE("read_input_fields", read_input_fields(inpath, cfg, wa, out, err));
+  I2M_STAGE("check_missing_data", check_missing_data(cfg, wa, out));
+  I2M_STAGE("complete_surface_fields", complete_surface_fields(cfg, wa, out));
+  I2M_STAGE("derive_specific_humidity", derive_specific_humidity(wa));
+  I2M_STAGE("open_work_file", wf = open_work_file(inpath, cfg.nx, cfg.ny, out));
+  I2M_STAGE("write_grid_description", write_grid_description(wf, inpath, cfg, wa, out));
+  I2M_STAGE("write_work_records", write_work_records(wf, wa, out));
+  I2M_STAGE("report_surface_values", report_surface_values(cfg, wa, out));
+  I2M_STAGE("close_work_file", close_work_file(wf));
+  I2M_STAGE("release", wa.release());
+}
+
+}  // namespace i2m

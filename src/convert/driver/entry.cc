@@ -1,0 +1,42 @@
+#include "convert/driver/entry.h"
+
+#include <csignal>
+#include <new>
+#include <string>
+
+#include "common/failure.h"
+#include "common/report.h"
+#include "convert/driver/conv2model.h"
+#include "convert/driver/stdin_lines.h"
+#include "convert/output/temporaries.h"
+#include "convert/thermo/estab.h"
+
+namespace i2m {
+
+int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
+  // A closed pipe on standard output is a write failure to report, not a
+  // silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  install_signal_cleanup();
+  const Report report("Input2ModelData", out, err);
+  int status = kExitComplete;
+  try {
+    es_ini();
+    InputLines lines = read_input_lines(in_fd);
+    conv2model(lines.inpath, lines.secondline, out, err);
+  } catch (const DataStop& e) {
+    // The stage's own line is on standard output; job logs look here first.
+    status = report.fail(std::string("data stop: ") + e.what(), kExitDataStop);
+  } catch (const MemoryError& e) {
+    return report.fail(e.what(), kExitMemory);
+  } catch (const std::bad_alloc&) {
+    return report.fail(kMemoryMessage, kExitMemory);
+  } catch (const FileFault& e) {
+    return report.fail(e.what(), kExitIo);
+  } catch (const OverflowError& e) {
+    return report.fail(e.what(), kExitIo);
+  }
+  return report.finish(status, kExitIo);
+}
+
+}  // namespace i2m

@@ -1,0 +1,19 @@
+// The first stage: the control file ./InputModelInf.txt, the work arrays, the
+// configuration echo and the date file ./adate.txt.
+#pragma once
+
+#include <ostream>
+
+#include "convert/run_config.h"
+#include "convert/work_arrays.h"
+
+namespace i2m {
+
+inline constexpr const char* kControlFile = "./InputModelInf.txt";
+inline constexpr const char* kDateFile = "./adate.txt";
+
+// Reads both files from the working directory, creates the work arrays and
+// writes the three echo lines to `out`.
+void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out);
+
+}  // namespace i2m

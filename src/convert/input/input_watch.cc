@@ -1,0 +1,61 @@
+#include "convert/input/input_watch.h"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "common/failure.h"
+
+namespace i2m {
+
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A write into the open file shows in its size or its times, to the
+// nanosecond, even when it keeps the size. (A file renamed over the name
+// does not touch the open one, which is read whole and consistent.)
+bool unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) && same_time(a.st_ctim, b.st_ctim);
+}
+
+}  // namespace
+
+InputWatch::InputWatch(int fd, std::string path, int64_t field_bytes, std::ostream& out, std::ostream& err)
+    : fd_(fd), path_(std::move(path)), field_bytes_(field_bytes), out_(out), err_(err) {
+  regular_ = ::fstat(fd_, &at_open_) == 0 && S_ISREG(at_open_.st_mode);
+}
+
+void InputWatch::record_read(int64_t record, int64_t payload) {
+  ++records_;
+  consumed_ += payload + 8;
+  if (payload <= field_bytes_ || warned_longer_) return;
+  warned_longer_ = true;
+  warn("record " + std::to_string(record) + ": payload of " + std::to_string(payload) +
+       " bytes is longer than a field of 4 x nx x ny = " + std::to_string(field_bytes_) +
+       " bytes; the control file's grid may be smaller than the file's");
+}
+
+void InputWatch::finish() {
+  if (!regular_) return;
+  struct stat now;
+  if (::fstat(fd_, &now) != 0)
+    throw IoError::from_errno(path_, "cannot check the file after reading it", errno);
+  if (!unchanged(at_open_, now))
+    throw IoError(path_,
+                  "changed while it was read (its size or times differ from when it was opened); "
+                  "convert it again once it is complete");
+  if (now.st_size > consumed_)
+    warn(std::to_string(now.st_size - consumed_) + " bytes after record " + std::to_string(records_) +
+         ", the last one read; the control file may list fewer levels than the file holds");
+}
+
+void InputWatch::warn(const std::string& what) {
+  out_.flush();  // the console lines so far come first in a shared log
+  err_ << "Input2ModelData: warning: " << file_fault(path_, what) << '\n';
+  err_.flush();
+}
+
+}  // namespace i2m

@@ -1,0 +1,148 @@
+#include "convert/input/record_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "common/byteorder.h"
+#include "common/failure.h"
+#include "common/fdio.h"
+
+namespace i2m {
+
+namespace {
+
+int32_t load_be_int(const unsigned char* p) { return static_cast<int32_t>(load_be32(p)); }
+
+// Payload bytes read at a time: a multiple of 4, small enough to stay in
+// cache while its values are turned into the arrays, and large enough that
+// the calls to read(2) cost little (at 128 KiB they cost 5 % of a run).
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
+
+}  // namespace
+
+RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records)
+    : fd_(fd), path_(std::move(path)), records_(records), buf_(new unsigned char[kBuffer]) {
+  if (nx >= 1 && ny >= 1) {
+    nx_ = static_cast<uint64_t>(nx);
+    ny_ = static_cast<uint64_t>(ny);
+  }
+  // Below 2^64 for any two 32-bit extents.
+  const uint64_t bytes = 4 * nx_ * ny_;
+  if (bytes > INT32_MAX)
+    fail(1, "a field of 4 x nx x ny = 4 x " + std::to_string(nx_) + " x " + std::to_string(ny_) + " = " +
+                std::to_string(bytes) + " bytes does not fit a 32-bit signed record length");
+  expected_ = static_cast<int64_t>(bytes);
+  struct stat st;
+  // A file of /proc says it is regular and empty though it holds data: it is
+  // read through like a pipe.
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    regular_ = true;
+    size_ = st.st_size;
+  }
+}
+
+void RecordReader::read(float* field, Decode decode) {
+  ++record_;
+  reversed_ = false;
+  if (!have_length_) {
+    unsigned char w[4];
+    std::size_t got = read_up_to(fd_, w, 4, path_);
+    if (got == 0) fail(record_, end_before(record_));
+    if (got < 4)
+      fail(record_, "file ends inside the leading length word (" + std::to_string(got) + " of 4 bytes)");
+    length_ = load_be_int(w);
+  }
+  have_length_ = false;
+  read_length_ = length_;
+  reversed_ =
+      length_ != expected_ && static_cast<int32_t>(swap32(static_cast<uint32_t>(length_))) == expected_;
+  if (length_ < expected_)
+    fail(record_, (length_ < 0 ? "negative payload length " + std::to_string(length_)
+                               : "payload of " + std::to_string(length_) + " bytes") +
+                      ", expected at least " + std::to_string(expected_) + " (4 x nx x ny)");
+
+  read_payload(field, decode);
+  skip(static_cast<uint64_t>(length_ - expected_));
+
+  // The trailer of this record and the length of the next come in one read.
+  unsigned char w[8];
+  const std::size_t want = record_ < records_ ? 8 : 4;
+  const std::size_t got = read_up_to(fd_, w, want, path_);
+  if (got < 4)
+    fail(record_, "file ends inside the trailing length word (" + std::to_string(got) + " of 4 bytes)");
+  const int32_t trailer = load_be_int(w);
+  if (trailer != length_)
+    fail(record_, "trailing length " + std::to_string(trailer) + " differs from leading length " +
+                      std::to_string(length_));
+  if (want == 4) return;
+  if (got == 4) fail(record_ + 1, end_before(record_ + 1));
+  if (got < 8)
+    fail(record_ + 1,
+         "file ends inside the leading length word (" + std::to_string(got - 4) + " of 4 bytes)");
+  length_ = load_be_int(w + 4);
+  have_length_ = true;
+}
+
+// Value v of the payload (from 0) goes to row ny - 1 - v / nx, column v % nx.
+void RecordReader::read_payload(float* field, Decode decode) {
+  const std::size_t values = nx_ * ny_;
+  for (std::size_t v = 0; v < values;) {
+    const std::size_t want = std::min(values - v, kBuffer / 4);
+    const std::size_t got = read_up_to(fd_, buf_.get(), 4 * want, path_);
+    if (got < 4 * want)
+      fail(record_, "file ends inside the payload, after " + std::to_string(4 * v + got) + " of " +
+                        std::to_string(length_) + " bytes");
+    for (std::size_t m = 0; m < want;) {
+      const std::size_t row = (v + m) / nx_, col = (v + m) % nx_;
+      const std::size_t len = std::min(want - m, nx_ - col);
+      decode(field + (ny_ - 1 - row) * nx_ + col, buf_.get() + 4 * m, len);
+      m += len;
+    }
+    v += want;
+  }
+}
+
+void RecordReader::skip(uint64_t n) {
+  if (n == 0) return;
+  const auto fault = [&](uint64_t missing) {
+    const auto length = static_cast<uint64_t>(length_);
+    fail(record_, "file ends inside the payload, after " +
+                      std::to_string(length - std::min(missing, length)) + " of " + std::to_string(length_) +
+                      " bytes");
+  };
+  if (regular_) {
+    // n < 2^31, so the offset fits; seeking past the end is allowed and is
+    // caught against the size.
+    off_t pos = ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR);
+    if (pos < 0)
+      throw IoError::from_errno(path_, "record " + std::to_string(record_) + ": cannot skip extra payload",
+                                errno);
+    if (pos > size_) fault(static_cast<uint64_t>(pos - size_));
+    return;
+  }
+  while (n > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kBuffer));
+    const std::size_t got = read_up_to(fd_, buf_.get(), want, path_);
+    n -= got;
+    if (got < want) fault(n);
+  }
+}
+
+std::string RecordReader::end_before(int64_t record) const {
+  return "file ends before this record, after " + std::to_string(record - 1) + " of " +
+         std::to_string(records_) + " records";
+}
+
+void RecordReader::fail(int64_t record, const std::string& fault) const {
+  std::string f = "record " + std::to_string(record) + ": " + fault;
+  if (reversed_ && record == record_)
+    f += "; its length word byte-reversed is the expected " + std::to_string(expected_) +
+         ": the file looks little-endian (written without big-endian conversion)";
+  throw ContentError(path_, f);
+}
+
+}  // namespace i2m

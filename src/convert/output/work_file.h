@@ -1,0 +1,37 @@
+// The model work file: fixed-length little-endian records, one horizontal
+// field each, no header and no markers.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "convert/output/staged_file.h"
+#include "convert/work_arrays.h"
+#include "format/constants.h"
+
+namespace i2m {
+
+// The pair of output files on their way to their names. The grid
+// description waits, finished, beside the work file so that the two reach
+// their names together.
+struct WorkFile {
+  std::string name;  // what the grid description file's name is built from
+  StagedFile file;
+  StagedFile gds;
+};
+
+// Builds the name from the stem of `inpath`, writes the two name lines and
+// creates the file under a temporary name beside it.
+WorkFile open_work_file(std::string_view inpath, int32_t nx, int32_t ny, std::ostream& out);
+
+// Writes the two announcement lines, then all 5·nz + 12 records.
+void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out);
+
+// Flushes and closes the work file, then renames the grid description file
+// and the work file into place, in that order, so that a work file under its
+// name means a complete pair; then flushes the directory.
+void close_work_file(WorkFile& wf);
+
+}  // namespace i2m

@@ -1,0 +1,251 @@
+#include "grib2input/assemble.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "grib2input/errors.h"
+#include "grib2input/flag.h"
+#include "grib2input/humidity.h"
+#include "grib2input/narrow.h"
+
+namespace i2m::grib {
+
+namespace {
+
+std::string hpa(float p) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g hPa", static_cast<double>(p));
+  return buf;
+}
+
+std::string describe(const Entry* e) {
+  return "(table line " + std::to_string(e->line) + ": " + e->text + ")";
+}
+
+class Assembler {
+ public:
+  Assembler(const Table& t, Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
+    a_.nxy = c.cut.nx() * c.cut.ny();
+  }
+
+  Assembled run() {
+    choose();
+    for (Field f : {Field::kU, Field::kV, Field::kZ, Field::kT, Field::kRh, Field::kQ}) air(f);
+    for (Field f : {Field::kTopo, Field::kLsm, Field::kPsfc, Field::kMslp}) surface(f);
+    for (Field f : {Field::kSoilt12, Field::kSoilt34, Field::kSoilm12, Field::kSoilm34}) soil(f);
+    if (a_.levels.empty()) missing_.push_back("pressure levels: no 3D field has a message on any");
+    if (!missing_.empty())
+      throw InputError("the GRIB files lack " + std::to_string(missing_.size()) +
+                           " field(s), level(s) or layer(s) that the table asks for:",
+                       missing_);
+    if (derive_q_) derive_q();
+    // What no record uses, such as levels left out, goes before the writing.
+    for (Levels& l : c_.by_entry) l.clear();
+    return std::move(a_);
+  }
+
+ private:
+  Levels& have(const Entry* e) const { return c_.by_entry[e - t_.entries.data()]; }
+  const Entry* entry(Field f) const { return t_.of(f).front(); }
+
+  // Specific humidity does not take part: many sources give it on fewer
+  // levels, and the format carries only the lowest nz − 5 of them.
+  void choose() {
+    std::vector<std::vector<float>> present;
+    std::vector<Field> fields;
+    for (Field f : {Field::kU, Field::kV, Field::kZ, Field::kT, Field::kRh}) {
+      const Levels& h = have(entry(f));
+      if (h.empty()) continue;
+      present.emplace_back();
+      fields.push_back(f);
+      for (const auto& kv : h) present.back().push_back(kv.first);
+    }
+    // Without any 3D field the per-field reports say all there is to say.
+    if (present.empty() && o_.choice != LevelChoice::kList) return;
+    a_.levels = choose_levels(o_.choice, o_.list, present);
+    if (o_.choice == LevelChoice::kCommon) note_dropped(present, fields);
+  }
+
+  // Levels some 3D field has and the common choice leaves out, each with the
+  // fields that lack it.
+  void note_dropped(const std::vector<std::vector<float>>& present, const std::vector<Field>& fields) {
+    std::set<float, std::greater<float>> lacking;
+    for (const auto& p : present)
+      for (float lev : p)
+        if (std::find(a_.levels.begin(), a_.levels.end(), lev) == a_.levels.end()) lacking.insert(lev);
+    if (lacking.empty()) return;
+    std::string s = "--levels common leaves out " + std::to_string(lacking.size()) +
+                    " level(s) that not every 3D field has:";
+    for (float lev : lacking) {
+      s.append(" ").append(hpa(lev)).append(" (no");
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (std::find(present[i].begin(), present[i].end(), lev) == present[i].end())
+          s.append(" ").append(name_of(fields[i]));
+      s.append(")");
+    }
+    a_.dropped = s;
+  }
+
+  // The fallback of a field that no message feeds; false when it has none.
+  bool fall_back(const Entry* e, std::vector<float>& out) {
+    std::string name(name_of(e->field));
+    switch (e->fallback.kind) {
+      case Fallback::kNone: return false;
+      case Fallback::kFlag: out.assign(a_.nxy, kFlag); return true;
+      case Fallback::kValue: out.assign(a_.nxy, e->fallback.value); return true;
+      case Fallback::kFromRh:
+        derive_q_ = true;
+        out.assign(a_.nxy, kFlag);
+        return true;
+    }
+    return false;
+  }
+
+  std::string fallback_note(const Entry* e) const {
+    std::string s(name_of(e->field));
+    s += ": no message " + describe(e) + "; ";
+    switch (e->fallback.kind) {
+      case Fallback::kFlag: return s + "written as the upstream missing flag";
+      case Fallback::kFromRh: return s + "derived from rh and t";
+      default: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(e->fallback.value));
+        return s + "written as the value " + buf;
+      }
+    }
+  }
+
+  void air(Field f) {
+    const Entry* e = entry(f);
+    Levels& h = have(e);
+    std::size_t n = f == Field::kQ ? q_levels(a_.levels.size()) : a_.levels.size();
+    auto& out = a_.air[static_cast<std::size_t>(f)];
+    out.resize(n);
+    std::string name(name_of(f));
+    if (h.empty()) {
+      if (n == 0) return;
+      bool ok = true;
+      for (auto& lev : out) ok = fall_back(e, lev);
+      if (ok)
+        a_.notes.push_back(fallback_note(e));
+      else
+        missing_.push_back(name + ": no message " + describe(e));
+      return;
+    }
+    // The levels a field lacks first, while interpolation can still read
+    // every level it has; then those it has, moved rather than copied.
+    std::vector<float> derived;
+    for (std::size_t k = 0; k < n; ++k) {
+      float p = a_.levels[k];
+      if (h.contains(p)) continue;
+      if (f == Field::kQ && e->fallback.kind == Fallback::kFromRh) {
+        derive_q_level(k, out[k]);
+        derived.push_back(p);
+        continue;
+      }
+      switch (o_.fill) {
+        case Fill::kError: missing_.push_back(name + " at " + hpa(p) + " " + describe(e)); break;
+        case Fill::kFlag:
+          out[k].assign(a_.nxy, kFlag);
+          a_.notes.push_back(name + " at " + hpa(p) + ": no message; written as the upstream missing flag");
+          break;
+        case Fill::kInterpolate:
+          if (interpolate_logp(h, p, out[k])) {
+            a_.notes.push_back(name + " at " + hpa(p) + ": no message; interpolated in log pressure");
+          } else {
+            out[k].assign(a_.nxy, kFlag);
+            a_.notes.push_back(
+                name + " at " + hpa(p) +
+                ": no message and no level on both sides; written as the upstream missing flag");
+          }
+          break;
+      }
+    }
+    if (!derived.empty()) {
+      std::string s = name + " at";
+      for (float p : derived) s.append(" ").append(hpa(p));
+      a_.notes.push_back(s + ": no message; derived from rh and t");
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (auto it = h.find(a_.levels[k]); it != h.end()) out[k] = std::move(it->second);
+  }
+
+  std::vector<float>& slot(Field f) {
+    return a_.surface[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::kTopo)];
+  }
+
+  void surface(Field f) {
+    const Entry* e = entry(f);
+    Levels& h = have(e);
+    if (!h.empty()) {
+      slot(f) = std::move(h.begin()->second);
+    } else if (fall_back(e, slot(f))) {
+      a_.notes.push_back(fallback_note(e));
+    } else {
+      missing_.push_back(std::string(name_of(f)) + ": no message " + describe(e));
+    }
+  }
+
+  // Source layers averaged weighted by their thickness; a point flagged in
+  // any layer stays flagged.
+  void soil(Field f) {
+    std::vector<const Entry*> layers = t_.of(f);
+    std::vector<std::string> lacking;
+    for (const Entry* e : layers)
+      if (have(e).empty()) lacking.push_back(std::string(name_of(f)) + ": no message " + describe(e));
+    std::vector<float>& out = slot(f);
+    if (!lacking.empty()) {
+      if (fall_back(layers.front(), out))
+        a_.notes.push_back(fallback_note(layers.front()));
+      else
+        missing_.insert(missing_.end(), lacking.begin(), lacking.end());
+      return;
+    }
+    if (layers.size() == 1) {
+      out = std::move(have(layers.front()).begin()->second);
+      return;
+    }
+    out.assign(a_.nxy, 0.0f);
+    double total = 0;
+    for (const Entry* e : layers) total += (*e->layer)[1] - (*e->layer)[0];
+    for (std::size_t n = 0; n < a_.nxy; ++n) {
+      double sum = 0;
+      bool flagged = false;
+      for (const Entry* e : layers) {
+        float v = have(e).begin()->second[n];
+        flagged = flagged || is_flag(v);
+        sum += ((*e->layer)[1] - (*e->layer)[0]) * static_cast<double>(v);
+      }
+      out[n] = flagged ? kFlag : to_float(sum / total);
+    }
+  }
+
+  void derive_q() {
+    auto& q = a_.air[static_cast<std::size_t>(Field::kQ)];
+    for (std::size_t k = 0; k < q.size(); ++k) derive_q_level(k, q[k]);
+  }
+
+  // rh and t are assembled before q.
+  void derive_q_level(std::size_t k, std::vector<float>& q) const {
+    const auto& rh = a_.levels_of(Field::kRh)[k];
+    const auto& t = a_.levels_of(Field::kT)[k];
+    q.resize(a_.nxy);
+    for (std::size_t n = 0; n < a_.nxy; ++n) q[n] = specific_humidity(rh[n], t[n], a_.levels[k]);
+  }
+
+  const Table& t_;
+  Collected& c_;
+  const LevelOptions& o_;
+  Assembled a_;
+  std::vector<std::string> missing_;
+  bool derive_q_ = false;
+};
+
+}  // namespace
+
+Assembled assemble(const Table& table, Collected& c, const LevelOptions& opt) {
+  return Assembler(table, c, opt).run();
+}
+
+}  // namespace i2m::grib

@@ -1,0 +1,91 @@
+#include "grib2input/entry.h"
+
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "common/failure.h"
+#include "common/report.h"
+#include "common/version.h"
+#include "grib2input/assemble.h"
+#include "grib2input/case_writer.h"
+#include "grib2input/collect.h"
+#include "grib2input/errors.h"
+#include "grib2input/options.h"
+#include "grib2input/table.h"
+#include "grib2input/table_file.h"
+
+namespace i2m::grib {
+
+namespace {
+
+constexpr const char* kProgram = "grib2input";
+
+std::string deg(int64_t micro) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(micro) / kMicro);
+  return buf;
+}
+
+std::string default_label(const std::string& table, const std::string& time) {
+  std::string label = std::filesystem::path(table).stem().string() + "-" + time;
+  for (char& ch : label)
+    if (ch == ' ' || static_cast<unsigned char>(ch) < ' ') ch = '_';
+  return label.substr(0, utf8_prefix(label, kLabelWidth));
+}
+
+void report(std::ostream& out, const Collected& c, const Assembled& a, const CaseFiles& f) {
+  const Cut& w = c.cut;
+  out << kProgram << ": " << c.messages << " GRIB messages read, " << c.used << " used; window "
+      << deg(w.lat_south) << " to " << deg(w.lat_north) << " N, " << deg(w.lon_west) << " to "
+      << deg(w.lon_east) << " E: " << w.ny() << " rows x " << w.nx() << " columns\n";
+  out << "grid: " << c.grid.ni << " x " << c.grid.nj << " points; the window's " << w.nx() << " x " << w.ny()
+      << " points are " << deg(w.dlon) << " x " << deg(w.dlat) << " degrees apart\n";
+  out << "valid time: " << c.valid_time << "\n";
+  out << "levels (" << a.levels.size() << ", hPa):";
+  for (float p : a.levels) out << ' ' << p;
+  out << "\n";
+  for (const std::string& n : a.notes) out << "note: " << n << "\n";
+  out << "wrote " << f.fields << " (" << f.records << " records), " << f.control << ", " << f.date << ", "
+      << f.stdin_lines << "\n";
+}
+
+}  // namespace
+
+int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  const Report end(kProgram, out, err);
+  try {
+    Options o = parse_options(argc, argv);
+    if (o.help || o.version) {
+      if (o.help)
+        out << kUsage;
+      else
+        out << kProgram << ' ' << kVersion << '\n';
+      out.flush();
+      return out ? kExitOk : kExitFailed;
+    }
+    Table table = read_table(table_file(o.table));
+    if (o.check_options) return kExitOk;
+    Collected c = collect(o.files, table, o.window);
+    Assembled a = assemble(table, c, o.levels);
+    if (!a.dropped.empty()) {
+      err << kProgram << ": " << a.dropped << "\n";
+      err.flush();
+    }
+    std::string label = o.label.value_or(default_label(o.table, c.valid_time));
+    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
+    return end.finish(kExitOk, kExitFailed);
+  } catch (const UsageError& e) {
+    return end.usage(e, kExitFailed);
+  } catch (const std::bad_alloc&) {
+    return end.fail(kMemoryMessage, kExitMemory);
+  } catch (const std::length_error&) {
+    return end.fail(kMemoryMessage, kExitMemory);
+  } catch (const FileFault& e) {
+    return end.fail(e.what(), kExitFailed);
+  } catch (const InputError& e) {
+    return end.fail(e.what(), kExitFailed);
+  }
+}
+
+}  // namespace i2m::grib

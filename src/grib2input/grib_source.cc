@@ -1,0 +1,262 @@
+#include "grib2input/grib_source.h"
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <eccodes.h>
+#include <memory>
+
+#include "common/failure.h"
+#include "grib2input/errors.h"
+#include "grib2input/flag.h"
+
+namespace i2m::grib {
+
+namespace {
+
+// ecCodes' own words, with the likely cause beside the two texts that do not
+// say what is wrong with the file.
+std::string decode_error(int err) {
+  std::string s = codes_get_error_message(err);
+  if (err == CODES_IO_PROBLEM)
+    s += " (the file ends inside a message or a message's length is wrong: the file is cut short or corrupt)";
+  else if (err == CODES_OUT_OF_MEMORY)
+    s += " (a message header asks for more memory than there is: the header is probably corrupt)";
+  return s;
+}
+
+struct HandleDeleter {
+  void operator()(codes_handle* h) const { codes_handle_delete(h); }
+};
+using Handle = std::unique_ptr<codes_handle, HandleDeleter>;
+
+// One message being read, with the place it came from for messages.
+class Message {
+ public:
+  Message(codes_handle* h, const std::string& file, std::size_t number)
+      : h_(h), where_(file + ": message " + std::to_string(number)) {}
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
+
+  const std::string& where() const { return where_; }
+
+  bool has(const char* key) const { return codes_is_defined(h_, key) != 0; }
+
+  long get_long(const char* key) const {
+    long v = 0;
+    check(codes_get_long(h_, key, &v), key);
+    return v;
+  }
+  double get_double(const char* key) const {
+    double v = 0;
+    check(codes_get_double(h_, key, &v), key);
+    return v;
+  }
+  std::string get_string(const char* key) const {
+    char buf[256];
+    std::size_t len = sizeof buf;
+    check(codes_get_string(h_, key, buf, &len), key);
+    return std::string(buf, len > 0 && buf[len - 1] == '\0' ? len - 1 : len);
+  }
+  // A long that may be absent, as the numbers of the other edition are.
+  long get_long_or(const char* key, long dflt) const {
+    long v = 0;
+    return codes_get_long(h_, key, &v) == CODES_SUCCESS ? v : dflt;
+  }
+
+  std::vector<double> values() const {
+    // Points that a bitmap marks as missing decode to the upstream flag.
+    check(codes_set_double(h_, "missingValue", static_cast<double>(kFlag)), "missingValue");
+    std::size_t n = 0;
+    check(codes_get_size(h_, "values", &n), "values");
+    std::vector<double> v(n);
+    check(codes_get_double_array(h_, "values", v.data(), &n), "values");
+    v.resize(n);
+    return v;
+  }
+
+ private:
+  void check(int err, const char* key) const {
+    if (err != CODES_SUCCESS)
+      throw ContentError(where_, std::string("key ") + key + ": " + decode_error(err));
+  }
+  codes_handle* h_;
+  std::string where_;
+};
+
+// The header keys that tables match on, read once per message.
+struct Keys {
+  long edition = 0;
+  std::string short_name, type_of_level;
+  long level = 0;
+  std::array<long, 3> code{};
+  std::optional<std::array<double, 2>> layer;  // cm; filled on demand
+  bool layer_read = false;
+};
+
+Keys read_keys(const Message& m) {
+  Keys k;
+  k.edition = m.get_long("editionNumber");
+  k.short_name = m.get_string("shortName");
+  k.type_of_level = m.get_string("typeOfLevel");
+  k.level = m.get_long_or("level", -1);
+  if (k.edition == 1) {
+    k.code = {m.get_long_or("table2Version", -1), m.get_long_or("indicatorOfParameter", -1), -1};
+  } else {
+    k.code = {m.get_long_or("discipline", -1), m.get_long_or("parameterCategory", -1),
+              m.get_long_or("parameterNumber", -1)};
+  }
+  return k;
+}
+
+// Depth of a fixed surface of a GRIB 2 message in cm, if coded.
+std::optional<double> surface_cm(const Message& m, const char* factor_key, const char* value_key) {
+  long factor = m.get_long_or(factor_key, LONG_MIN), value = m.get_long_or(value_key, LONG_MIN);
+  if (factor == LONG_MIN || value == LONG_MIN || factor > 20 || factor < -20) return std::nullopt;
+  return static_cast<double>(value) * std::pow(10.0, 2 - factor);
+}
+
+// The layer of a soil message: GRIB 1 codes top and bottom in cm, GRIB 2 as
+// scaled values in m.
+std::optional<std::array<double, 2>> read_layer(const Message& m, long edition) {
+  if (edition == 1) {
+    long top = m.get_long_or("topLevel", -1), bottom = m.get_long_or("bottomLevel", -1);
+    if (top < 0 || bottom < 0) return std::nullopt;
+    return std::array<double, 2>{static_cast<double>(top), static_cast<double>(bottom)};
+  }
+  auto top = surface_cm(m, "scaleFactorOfFirstFixedSurface", "scaledValueOfFirstFixedSurface");
+  auto bottom = surface_cm(m, "scaleFactorOfSecondFixedSurface", "scaledValueOfSecondFixedSurface");
+  if (!top || !bottom) return std::nullopt;
+  return std::array<double, 2>{*top, *bottom};
+}
+
+bool same_cm(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+bool matches(const Entry& e, Keys& k, const Message& m) {
+  bool param = false;
+  for (const Param& p : e.params) {
+    if (!p.short_name.empty() ? p.short_name == k.short_name
+                              : p.edition == k.edition && p.code[0] == k.code[0] && p.code[1] == k.code[1] &&
+                                    (k.edition == 1 || p.code[2] == k.code[2]))
+      param = true;
+  }
+  if (!param) return false;
+  if (e.type_of_level == "*") return true;
+  if (e.type_of_level != k.type_of_level) return false;
+  if (e.level && *e.level != k.level) return false;
+  if (e.layer) {
+    if (!k.layer_read) {
+      k.layer = read_layer(m, k.edition);
+      k.layer_read = true;
+    }
+    if (!k.layer || !same_cm((*k.layer)[0], (*e.layer)[0]) || !same_cm((*k.layer)[1], (*e.layer)[1]))
+      return false;
+  }
+  return true;
+}
+
+LatLonGrid read_grid(const Message& m) {
+  std::string type = m.get_string("gridType");
+  if (type != "regular_ll")
+    throw InputError(m.where() + ": grid type " + type +
+                     "; only regular latitude-longitude grids (regular_ll) can be cut");
+  if (m.get_long_or("jPointsAreConsecutive", 0) != 0 || m.get_long_or("alternativeRowScanning", 0) != 0)
+    throw InputError(m.where() +
+                     ": points stored column by column or in alternating rows; "
+                     "only row by row scanning is read");
+  auto micro = [&](const char* key) { return std::llround(m.get_double(key) * 1e6); };
+  LatLonGrid g;
+  g.ni = m.get_long("Ni");
+  g.nj = m.get_long("Nj");
+  g.lat_first = micro("latitudeOfFirstGridPointInDegrees");
+  g.lat_last = micro("latitudeOfLastGridPointInDegrees");
+  g.lon_first = micro("longitudeOfFirstGridPointInDegrees");
+  g.lon_last = micro("longitudeOfLastGridPointInDegrees");
+  g.i_negative = m.get_long("iScansNegatively") != 0;
+  return g;
+}
+
+std::string valid_time(const Message& m) {
+  long date = m.get_long("validityDate"), time = m.get_long("validityTime");
+  char buf[32];
+  if (time % 100 == 0)
+    std::snprintf(buf, sizeof buf, "%08ld%02ld", date, time / 100);
+  else
+    std::snprintf(buf, sizeof buf, "%08ld%04ld", date, time);
+  return buf;
+}
+
+std::string level_text(const Entry& e, float key) {
+  if (e.pressure_levels) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g hPa", static_cast<double>(key));
+    return buf;
+  }
+  return "its level";
+}
+
+}  // namespace
+
+void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
+               ScanSink& sink) {
+  // NCEP packs fields such as u and v into one GRIB 2 message; each field
+  // must come as a handle of its own.
+  codes_grib_multi_support_on(nullptr);
+  std::size_t number = 0;
+  std::vector<float> cut;
+  for (;;) {
+    sink.message(number + 1);
+    int err = CODES_SUCCESS;
+    Handle h(codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err));
+    if (err != CODES_SUCCESS)
+      throw ContentError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
+    if (!h) break;
+    ++number;
+    Message m(h.get(), path, number);
+    Keys k = read_keys(m);
+    std::vector<std::size_t> hits;
+    for (std::size_t i = 0; i < table.entries.size(); ++i)
+      if (matches(table.entries[i], k, m)) hits.push_back(i);
+    sink.counted(!hits.empty());
+    if (hits.empty()) continue;
+
+    const Collected& c = sink.state();
+    LatLonGrid g = read_grid(m);
+    if (!c.has_grid)
+      sink.grid(g, cut_window(g, window));
+    else if (!(g == c.grid))
+      throw InputError(m.where() + ": its grid differs from that of the first message used");
+    // Messages of another time than the first are only counted: the run
+    // fails on them once every file has been seen.
+    std::string time = valid_time(m);
+    sink.time(time, m.where());
+    if (time != c.valid_time) continue;
+
+    std::vector<double> v = m.values();
+    if (static_cast<int64_t>(v.size()) != g.ni * g.nj)
+      throw InputError(m.where() + ": " + std::to_string(v.size()) + " values for a grid of " +
+                       std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
+    for (std::size_t i : hits) {
+      const Entry& e = table.entries[i];
+      float key = 0;
+      if (e.pressure_levels) {
+        key = static_cast<float>(k.type_of_level == "isobaricInPa" ? k.level / 100.0 : k.level);
+        if (!(key > 0))
+          throw InputError(m.where() + ": pressure level " + std::to_string(k.level) + " (" +
+                           k.type_of_level + ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
+      }
+      if (c.by_entry[i].contains(key))
+        throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
+                         e.text + ") at " + level_text(e, key));
+      cut.resize(c.cut.nx() * c.cut.ny());
+      apply_cut(c.cut, g.ni, v.data(), cut.data(),
+                [conv = e.conversion](double x) { return convert(conv, x); });
+      sink.field(i, key, cut);
+    }
+  }
+  codes_grib_multi_support_reset_file(nullptr, f);
+  if (number == 0) throw ContentError(path, "holds no GRIB message");
+}
+
+}  // namespace i2m::grib

@@ -1,0 +1,32 @@
+// The front end's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "grib2input/assemble.h"
+#include "grib2input/window.h"
+
+namespace i2m::grib {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool check_options = false;  // stop after the options and the table
+  std::string table;
+  std::optional<Window> window;
+  LevelOptions levels;
+  std::string output = ".";
+  std::optional<std::string> label;
+  std::vector<std::string> files;
+};
+
+// Parses argv; throws UsageError for anything it cannot use.
+Options parse_options(int argc, char** argv);
+
+// The --help text.
+extern const char* const kUsage;
+
+}  // namespace i2m::grib

@@ -1,0 +1,250 @@
+#include "convert/checks/check_missing_data.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+
+namespace i2m {
+namespace {
+
+constexpr const char* kCheckLine = " Check for any missing data\n";
+
+using Field = Array;
+constexpr Field kFields3d[] = {Array::ht, Array::uw, Array::vw, Array::tp, Array::rh, Array::q};
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+std::vector<uint32_t> bits(const float* v, std::size_t n) {
+  std::vector<uint32_t> b(n);
+  std::memcpy(b.data(), v, n * sizeof(float));
+  return b;
+}
+
+// A 4 × 3 grid with ordinary values everywhere and the given levels.
+struct Grid {
+  RunConfig cfg;
+  WorkArrays wa;
+
+  explicit Grid(std::vector<float> pr = {1000.0f, 925.0f, 850.0f}) {
+    cfg.nx = 4;
+    cfg.ny = 3;
+    cfg.nz = static_cast<int32_t>(pr.size());
+    wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
+    for (std::size_t k = 0; k < pr.size(); ++k) wa.pr()[k] = pr[k];
+    const std::size_t n3 = wa.nxy() * wa.nlev();
+    for (std::size_t p = 0; p < n3; ++p) {
+      wa.ht()[p] = 100.0f + static_cast<float>(p);
+      wa.tp()[p] = 250.0f + static_cast<float>(p % 7);
+      wa.uw()[p] = 5.0f;
+      wa.vw()[p] = -5.0f;
+      wa.rh()[p] = 40.0f + static_cast<float>(p);
+      wa.q()[p] = 0.001f;
+    }
+    for (std::size_t p = 0; p < wa.nxy() * RunConfig::nsfcfld; ++p)
+      wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
+  }
+  // Field f at grid point (i, j) of level k.
+  float& at(Field f, int i, int j, int k) { return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)]; }
+  std::string run() {
+    std::ostringstream out;
+    check_missing_data(cfg, wa, out);
+    return out.str();
+  }
+  // Runs the stage expecting a data stop; returns the console text.
+  std::string run_to_stop() {
+    std::ostringstream out;
+    EXPECT_THROW(check_missing_data(cfg, wa, out), DataStop);
+    return out.str();
+  }
+};
+
+TEST(CheckMissingData, UpstreamFlagIsTheSinglePrecisionValue) {
+  EXPECT_EQ(bits(kUpstreamFlag), 0x6258d19au);
+  EXPECT_NE(static_cast<double>(kUpstreamFlag), 9.999e20);
+}
+
+TEST(CheckMissingData, CleanInputWritesOneLineAndChangesNothing) {
+  Grid g;
+  // A not-a-number is never missing.
+  for (Field f : kFields3d) g.at(f, 1, 1, 2) = std::nanf("");
+  const std::size_t n3 = g.wa.nxy() * g.wa.nlev();
+  std::vector<std::vector<uint32_t>> before;
+  for (Field f : kFields3d) before.push_back(bits(g.wa[f], n3));
+  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld);
+
+  EXPECT_EQ(g.run(), kCheckLine);
+  for (std::size_t a = 0; a < 6; ++a) EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
+  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld), slp_before);
+}
+
+TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
+  struct Case {
+    float in;
+    float out;
+  };
+  const Case cases[] = {
+      {0.05f, 0.0f}, {-3.0f, 0.0f}, {kMissing, 0.0f}, {-0.0f, 0.0f}, {std::nextafter(0.1f, 0.0f), 0.0f},
+      {0.1f, 1.0f},  {0.5f, 1.0f},  {1.0f, 1.0f},     {7.0f, 1.0f},  {kUpstreamFlag, 1.0f},
+  };
+  Grid g;
+  float* lsm = g.wa.level(g.wa.slp(), kLsm);
+  for (std::size_t p = 0; p < std::size(cases); ++p) lsm[p] = cases[p].in;
+  lsm[11] = std::nanf("");
+  EXPECT_EQ(g.run(), kCheckLine);
+  for (std::size_t p = 0; p < std::size(cases); ++p)
+    EXPECT_EQ(bits(lsm[p]), bits(cases[p].out)) << cases[p].in;
+  EXPECT_TRUE(std::isnan(lsm[11]));
+}
+
+TEST(CheckMissingData, OnlyTheExactFlagIsReplaced) {
+  const float above = std::nextafter(kUpstreamFlag, INFINITY);
+  const float below = std::nextafter(kUpstreamFlag, 0.0f);
+  Grid g;
+  // Away from (1, 1), so nothing stops; the top level of q included.
+  for (Field f : kFields3d)
+    for (int k = 1; k <= 3; ++k) {
+      g.at(f, 2, 1, k) = kUpstreamFlag;
+      g.at(f, 3, 1, k) = above;
+      g.at(f, 4, 3, k) = below;
+    }
+  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
+    float* slot = g.wa.level(g.wa.slp(), s);
+    slot[1] = kUpstreamFlag;
+    slot[2] = above;
+    slot[11] = below;
+  }
+  g.wa.level(g.wa.slp(), kMslp)[0] = kUpstreamFlag;
+
+  EXPECT_EQ(g.run(), kCheckLine);
+  for (Field f : kFields3d)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(bits(g.at(f, 2, 1, k)), bits(kMissing));
+      EXPECT_EQ(bits(g.at(f, 3, 1, k)), bits(above));
+      EXPECT_EQ(bits(g.at(f, 4, 3, k)), bits(below));
+    }
+  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
+    const float* slot = g.wa.level(g.wa.slp(), s);
+    EXPECT_EQ(bits(slot[1]), bits(0.0f)) << s;
+    EXPECT_EQ(bits(slot[2]), bits(above)) << s;
+    EXPECT_EQ(bits(slot[11]), bits(below)) << s;
+  }
+  EXPECT_EQ(bits(g.wa.level(g.wa.slp(), kMslp)[0]), bits(0.0f));
+}
+
+struct Missing {
+  Field field;
+  int level;
+};
+
+struct StopCase {
+  std::vector<Missing> missing;  // each at (1, 1), set to the upstream flag
+  const char* line;
+};
+
+TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
+  const StopCase cases[] = {
+      {{{Array::ht, 1}}, " Height data missing at level:    1000.00000    \n"},
+      {{{Array::tp, 2}}, " Temperature data missing at level:    925.000000    \n"},
+      {{{Array::uw, 3}}, " U-wind data missing at level:    850.000000    \n"},
+      {{{Array::vw, 2}}, " V-wind data missing at level:    925.000000    \n"},
+      {{{Array::q, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
+      // The first test that holds decides.
+      {{{Array::ht, 2}, {Array::tp, 2}}, " Height data missing at level:    925.000000    \n"},
+      {{{Array::tp, 1}, {Array::uw, 1}}, " Temperature data missing at level:    1000.00000    \n"},
+      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q, 2}}, " U-wind data missing at level:    925.000000    \n"},
+      {{{Array::vw, 3}, {Array::q, 3}}, " V-wind data missing at level:    850.000000    \n"},
+      // Levels are taken from the bottom up.
+      {{{Array::tp, 2}, {Array::ht, 3}}, " Temperature data missing at level:    925.000000    \n"},
+      {{{Array::q, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
+  };
+  for (const StopCase& c : cases) {
+    Grid g;
+    for (const Missing& m : c.missing) g.at(m.field, 1, 1, m.level) = kUpstreamFlag;
+    EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + c.line);
+  }
+}
+
+TEST(CheckMissingData, MissingValueFromInputStopsToo) {
+  Grid g;
+  g.at(Array::ht, 1, 1, 3) = kMissing;
+  EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + " Height data missing at level:    850.000000    \n");
+}
+
+TEST(CheckMissingData, MissingHumidityAtTopIsPatchedOnce) {
+  Grid g({1000.0f, 925.0f, 850.0f, 700.0f});
+  g.at(Array::rh, 1, 1, 3) = kUpstreamFlag;
+  g.at(Array::rh, 1, 1, 4) = kMissing;
+  EXPECT_EQ(g.run(), std::string(kCheckLine) +
+                         " RH data missing at level:    850.000000    \n"
+                         " Calling RH patch.\n"
+                         " checking RH at lev=    850.000000    \n"
+                         " checking RH at lev=    925.000000    \n"
+                         " Copying         925  mb to         850  mb.\n"
+                         " Copying         850  mb to         700  mb.\n");
+  const float* rh = g.wa.rh();
+  const std::size_t n = g.wa.nxy();
+  EXPECT_EQ(bits(rh + 2 * n, n), bits(rh + n, n));
+  EXPECT_EQ(bits(rh + 3 * n, n), bits(rh + n, n));
+}
+
+TEST(CheckMissingData, PatchedLevelSkipsItsOtherTests) {
+  // Humidity and zonal wind missing at level 1: the patch runs and the wind
+  // of that level is not tested.
+  Grid g;
+  g.at(Array::rh, 1, 1, 1) = kUpstreamFlag;
+  g.at(Array::uw, 1, 1, 1) = kUpstreamFlag;
+  const std::string patched = std::string(kCheckLine) +
+                              " RH data missing at level:    1000.00000    \n"
+                              " Calling RH patch.\n"
+                              " Copying         925  mb to        1000  mb.\n";
+  EXPECT_EQ(g.run(), patched);
+  EXPECT_EQ(bits(g.wa.rh(), g.wa.nxy()), bits(g.wa.rh() + g.wa.nxy(), g.wa.nxy()));
+
+  // A missing wind at a later level still stops the run.
+  Grid h;
+  h.at(Array::rh, 1, 1, 1) = kUpstreamFlag;
+  h.at(Array::uw, 1, 1, 1) = kUpstreamFlag;
+  h.at(Array::uw, 1, 1, 2) = kUpstreamFlag;
+  EXPECT_EQ(h.run_to_stop(), patched + " U-wind data missing at level:    925.000000    \n");
+}
+
+TEST(CheckMissingData, UnrepairableHumidityStopsInThePatch) {
+  Grid middle;
+  middle.at(Array::rh, 1, 1, 2) = kMissing;
+  EXPECT_EQ(middle.run_to_stop(), std::string(kCheckLine) +
+                                      " RH data missing at level:    925.000000    \n"
+                                      " Calling RH patch.\n"
+                                      " RH patch did not work.\n");
+  Grid everywhere;
+  for (int k = 1; k <= 3; ++k) everywhere.at(Array::rh, 1, 1, k) = kUpstreamFlag;
+  EXPECT_EQ(everywhere.run_to_stop(), std::string(kCheckLine) +
+                                          " RH data missing at level:    1000.00000    \n"
+                                          " Calling RH patch.\n"
+                                          " RH patch did not work.\n");
+}
+
+TEST(CheckMissingData, NoLevelsStillNormalisesTheSurface) {
+  for (int32_t nz : {0, -1}) {
+    Grid g(std::vector<float>{});
+    g.cfg.nz = nz;
+    float* lsm = g.wa.level(g.wa.slp(), kLsm);
+    lsm[0] = 0.05f;
+    lsm[1] = kUpstreamFlag;
+    g.wa.level(g.wa.slp(), kTopo)[0] = kUpstreamFlag;
+    EXPECT_EQ(g.run(), kCheckLine);
+    EXPECT_EQ(lsm[0], 0.0f);
+    EXPECT_EQ(lsm[1], 1.0f);
+    EXPECT_EQ(g.wa.level(g.wa.slp(), kTopo)[0], 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace i2m

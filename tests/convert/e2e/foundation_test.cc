@@ -1,0 +1,118 @@
+// The program entry and the run configuration, seen from outside.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "convert/e2e/case_fixture.h"
+#include "convert/e2e/fault_fixture.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace i2m {
+namespace {
+
+using testing::converter_path;
+using testing::file_exists;
+using testing::run_binary;
+using testing::ScopedTempDir;
+using testing::write_file;
+
+const char* kControl = "Tiny case\n4 3 2\n0\n10000\n-20000\n12000\n-17000\n1000\n1000\n1000\n850\n";
+const char* kEcho =
+    " using hardwired stuff!            4           3           2\n"
+    "   1000.00000       850.000000    \n"
+    " Tiny\n";
+
+TEST(Entry, FewerThanTwoInputLinesEndBeforeAnyConsoleLine) {
+  for (const char* input : {"", "anl.bin\n", "anl.bin"}) {
+    ScopedTempDir dir;
+    write_file("InputModelInf.txt", kControl);
+    write_file("adate.txt", "2024010112\n");
+    auto r = run_binary(converter_path(), input);
+    EXPECT_EQ(r.status, 2) << input;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Input2ModelData: standard input: ends before the second line (two lines are "
+              "needed: the input field file, then any line)\n");
+  }
+}
+
+struct ConfigFault {
+  const char* control;  // nullptr: no control file
+  const char* date;     // nullptr: no date file
+  bool echoed;          // the three echo lines come before the error
+  const char* err;
+};
+
+TEST(Entry, ConfigurationFaults) {
+  const ConfigFault cases[] = {
+      {nullptr, "2024\n", false, "./InputModelInf.txt: cannot open for reading: No such file or directory"},
+      {"", "2024\n", false, "./InputModelInf.txt: file is empty, before the label"},
+      {"L\n12.5 3 2\n", "2024\n", false, "./InputModelInf.txt: line 2: \"12.5\" is not an integer (nx)"},
+      {"L\n4 3 2\n0\n1\n2\n3\n4\n5\n6\n1000\n", "2024\n", false,
+       "./InputModelInf.txt: file ends after line 10, before level 2 of 2"},
+      {kControl, nullptr, true, "./adate.txt: cannot open for reading: No such file or directory"},
+      {kControl, "", true, "./adate.txt: file is empty, before the date"},
+      {"L\n2147483647 2147483647 2147483647\n0\n0\n0\n0\n0\n0\n0\n", "2024\n", false,
+       "Integer overflow when calculating the amount of memory to allocate"},
+  };
+  for (const ConfigFault& c : cases) {
+    ScopedTempDir dir;
+    if (c.control) write_file("InputModelInf.txt", c.control);
+    if (c.date) write_file("adate.txt", c.date);
+    auto r = run_binary(converter_path(), "anl.bin\n\n");
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, c.echoed ? kEcho : "") << c.err;
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ") + c.err + "\n");
+  }
+}
+
+TEST(Entry, ControlFileThatIsADirectory) {
+  ScopedTempDir dir;
+  testing::write_file("adate.txt", "2024\n");
+  std::filesystem::create_directory("InputModelInf.txt");
+  auto r = run_binary(converter_path(), "anl.bin\n\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Input2ModelData: ./InputModelInf.txt: read failed: Is a directory\n");
+}
+
+TEST(Entry, MemoryThatCannotBeHad) {
+  ScopedTempDir dir;
+  write_file("InputModelInf.txt", "L\n1048576 1048576 64\n0\n0\n0\n0\n0\n0\n0\n");
+  write_file("adate.txt", "2024\n");
+  auto r = run_binary(converter_path(), "anl.bin\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Allocation would exceed memory limit\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists("anl.bin.MULwrk"));
+}
+
+// Every later stage works at grid point (1, 1): a grid without it is refused
+// after the echo and the date file, before the input file is opened.
+TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
+  const struct {
+    const char* dims;
+    const char* echo;
+    const char* grid;
+  } cases[] = {
+      {"0 3 2", " using hardwired stuff!            0           3           2\n", "0 x 3"},
+      {"4 0 2", " using hardwired stuff!            4           0           2\n", "4 x 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dims);
+    ScopedTempDir dir;
+    write_case(testing::clean_case(4, 3, 2), ".", "anl.bin");
+    write_file("InputModelInf.txt",
+               std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
+    auto r = run_binary(converter_path(), "anl.bin\n\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, std::string(c.echo) + "   1000.00000       850.000000    \n Empty\n");
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ./InputModelInf.txt: grid of ") + c.grid +
+                         " points: nx and ny must be at least 1\n");
+    testing::expect_no_outputs("anl.bin");
+  }
+}
+
+}  // namespace
+}  // namespace i2m

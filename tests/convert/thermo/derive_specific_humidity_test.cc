@@ -1,0 +1,119 @@
+#include "convert/thermo/derive_specific_humidity.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+
+#include "convert/thermo/estab.h"
+
+namespace i2m {
+namespace {
+
+::testing::AssertionResult five_digits(double v, double ref) {
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(ref))) - 4);
+  if (std::fabs(v - ref) <= 0.5 * unit) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << v << " is not " << ref << " to five digits";
+}
+
+// qnew2 at a single grid point.
+float derive_one(float tp, float rh, float pr) {
+  WorkArrays wa = make_work_arrays(1, 1, 1);
+  wa.tp()[0] = tp;
+  wa.rh()[0] = rh;
+  wa.pr()[0] = pr;
+  wa.qnew2()[0] = 12345.0f;
+  derive_specific_humidity(wa);
+  return wa.qnew2()[0];
+}
+
+TEST(DeriveSpecificHumidity, ReferenceValues) {
+  const struct {
+    float tp, pr, rh;
+    double q;
+  } cases[] = {
+      {273.16f, 1000.0f, 50.0f, 0.0019111},
+      {273.16f, 1000.0f, 100.0f, 0.0038223},
+      {300.0f, 850.0f, 80.0f, 0.021569},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(five_digits(derive_one(c.tp, c.rh, c.pr), c.q)) << c.tp << " K " << c.rh << " %";
+}
+
+TEST(DeriveSpecificHumidity, EdgesOfTheFormula) {
+  EXPECT_EQ(std::bit_cast<uint32_t>(derive_one(290.0f, 0.0f, 1000.0f)), 0u);  // +0, not -0
+  // 100·273.15f is exactly 27315: the entry of 273.15 K, not of 273.14 K.
+  const float e = esat()[27315 - kEsatFirst];
+  EXPECT_EQ(derive_one(273.15f, 50.0f, 1000.0f), 50.0f * ((0.00622f * e) / (1000.0f - e)));
+  // Below the table's first temperature the 150 K entry serves, as for any
+  // present value.
+  const float cold = esat()[0];
+  EXPECT_EQ(derive_one(100.0f, 50.0f, 500.0f), 50.0f * ((0.00622f * cold) / (500.0f - cold)));
+}
+
+// Missing inputs give a missing humidity, never a plausible or huge number;
+// not-a-number wins over the marker.
+TEST(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
+  const float nan = std::nanf("");
+  const float e300 = esat()[30000 - kEsatFirst];
+  const struct {
+    const char* what;
+    float tp, rh, pr;
+    bool is_nan;
+  } cases[] = {
+      {"temperature missing", -99999.0f, 50.0f, 500.0f, false},
+      {"humidity missing", 300.0f, -99999.0f, 850.0f, false},
+      {"both missing", -99999.0f, -99999.0f, 850.0f, false},
+      {"saturation pressure above the level's", 450.0f, 50.0f, 10.0f, false},
+      {"saturation pressure equal to the level's", 300.0f, 50.0f, e300, false},
+      {"... and no humidity", 450.0f, 0.0f, 10.0f, false},
+      {"temperature not a number", nan, 50.0f, 500.0f, true},
+      {"humidity not a number", 300.0f, nan, 850.0f, true},
+      {"not a number beside a marker", nan, -99999.0f, 850.0f, true},
+      {"marker beside not a number", -99999.0f, nan, 850.0f, true},
+      {"not a number where the formula fails too", 450.0f, nan, 10.0f, true},
+  };
+  for (const auto& c : cases) {
+    const float q = derive_one(c.tp, c.rh, c.pr);
+    if (c.is_nan) {
+      EXPECT_TRUE(std::isnan(q)) << c.what << ": " << q;
+    } else {
+      EXPECT_EQ(q, -99999.0f) << c.what;
+    }
+  }
+}
+
+// A grid larger than one processing block and not a multiple of it, with a
+// different pressure on every level and scattered missing inputs: every
+// present point is the fixed grouping of its own inputs, bit for bit, and
+// every missing one is missing.
+TEST(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
+  constexpr int32_t nx = 37, ny = 29, nz = 3;
+  WorkArrays wa = make_work_arrays(nx, ny, nz);
+  const float pr[nz] = {1000.0f, 850.0f, 300.0f};
+  const std::size_t n3 = wa.nxy() * nz;
+  for (std::size_t n = 0; n < n3; ++n) {
+    wa.tp()[n] = 140.0f + 0.0987f * static_cast<float>(n);  // up to 454 K
+    wa.rh()[n] = static_cast<float>(n % 101) + 0.25f;
+    if (n % 97 == 5) wa.tp()[n] = -99999.0f;
+    if (n % 89 == 7) wa.rh()[n] = -99999.0f;
+    if (n % 83 == 3) wa.rh()[n] = std::nanf("");
+    wa.qnew2()[n] = -1.0f;
+  }
+  for (int32_t k = 0; k < nz; ++k) wa.pr()[k] = pr[k];
+  derive_specific_humidity(wa);
+  for (std::size_t n = 0; n < n3; ++n) {
+    const float prk = pr[n / wa.nxy()];
+    const float e = esat()[static_cast<std::size_t>(esat_index(wa.tp()[n]) - kEsatFirst)];
+    float want = wa.rh()[n] * ((0.00622f * e) / (prk - e));
+    if (wa.tp()[n] == -99999.0f || wa.rh()[n] == -99999.0f || e >= prk) want = -99999.0f;
+    if (std::isnan(wa.rh()[n])) {
+      ASSERT_TRUE(std::isnan(wa.qnew2()[n])) << "point " << n;
+      continue;
+    }
+    ASSERT_EQ(std::bit_cast<uint32_t>(wa.qnew2()[n]), std::bit_cast<uint32_t>(want)) << "point " << n;
+  }
+}
+
+}  // namespace
+}  // namespace i2m

@@ -1,0 +1,90 @@
+#include "convert/thermo/estab.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace i2m {
+namespace {
+
+class Estab : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { es_ini(); }
+  static float entry(int32_t n) { return esat()[static_cast<std::size_t>(n - kEsatFirst)]; }
+};
+
+// True when v rounds to ref at five significant digits.
+::testing::AssertionResult five_digits(double v, double ref) {
+  const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(ref))) - 4);
+  if (std::fabs(v - ref) <= 0.5 * unit) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << v << " is not " << ref << " to five digits";
+}
+
+TEST_F(Estab, ReferenceEntries) {
+  const struct {
+    int32_t n;
+    double hpa;
+  } cases[] = {{15000, 2.4542e-08}, {27315, 6.1031}, {27316, 6.1076},
+               {30000, 35.314},     {37316, 1013.2}, {45000, 9338.3}};
+  for (const auto& c : cases) EXPECT_TRUE(five_digits(entry(c.n), c.hpa)) << "n = " << c.n;
+}
+
+// The eight single-precision steps, for checking which temperature an entry
+// was computed from.
+float goff_gratch(float t) {
+  const float a = 11.344f - 0.0303998f * t;
+  const float b = 3.49149f - 1302.8844f / t;
+  const float c = 23.832241f - 5.02808f * log10f(t);
+  const float d = c - 1.3816e-7f * powf(10.0f, a);
+  const float e = 0.0081328f * powf(10.0f, b) + d;
+  const float f = e - 2949.076f / t;
+  return powf(10.0f, f);
+}
+
+TEST_F(Estab, TemperatureIsAProductNotAQuotient) {
+  const float product = 15007.0f * 0.01f;
+  const float quotient = 15007.0f / 100.0f;
+  ASSERT_NE(product, quotient);
+  EXPECT_EQ(product, 150.069992f);
+  EXPECT_EQ(entry(15007), goff_gratch(product));
+  EXPECT_NE(entry(15007), goff_gratch(quotient));
+}
+
+TEST_F(Estab, EveryEntryIsFiniteAndTheTableRises) {
+  for (int32_t n = kEsatFirst; n < kEsatLast; ++n) {
+    ASSERT_TRUE(std::isfinite(entry(n))) << n;
+    ASSERT_LE(entry(n), entry(n + 1)) << n;
+  }
+}
+
+TEST(EsatIndex, TruncatesAndClamps) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float t;
+    int32_t index;
+  } cases[] = {
+      {273.15f, 27315},   // 100·t rounds to exactly 27315.0 first
+      {299.999f, 29999},  // truncated, not rounded
+      {300.004f, 30000},
+      {149.99f, 15000},
+      {150.0f, 15000},
+      {450.01f, 45000},
+      {450.0f, 45000},
+      {-99999.0f, 15000},
+      {0.0f, 15000},
+      {-0.0f, 15000},
+      {std::nanf(""), 15000},
+      {-std::nanf(""), 15000},
+      {inf, 45000},
+      {-inf, 15000},
+      {1e30f, 45000},
+      {-1e30f, 15000},
+      {2.2e7f, 45000},  // 100·t beyond the 32-bit range
+      {std::numeric_limits<float>::max(), 45000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(esat_index(c.t), c.index) << c.t;
+}
+
+}  // namespace
+}  // namespace i2m

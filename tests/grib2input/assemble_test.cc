@@ -1,0 +1,199 @@
+#include "grib2input/assemble.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "grib2input/errors.h"
+#include "grib2input/flag.h"
+#include "grib2input/humidity.h"
+
+namespace i2m::grib {
+namespace {
+
+using V = std::vector<float>;
+
+const char* kTable =
+    "u   u   isobaricInhPa pl - -\n"
+    "v   v   isobaricInhPa pl - -\n"
+    "z   gh  isobaricInhPa pl - -\n"
+    "t   t   isobaricInhPa pl - -\n"
+    "rh  r   isobaricInhPa pl percent -\n"
+    "q   q   isobaricInhPa pl - from-rh\n"
+    "topo orog surface 0 - -\n"
+    "lsm  lsm  surface 0 - 1\n"
+    "psfc sp   surface 0 pascal -\n"
+    "mslp prmsl meanSea 0 pascal -\n"
+    "soilt12 t depthBelowLandLayer 0-10 - -\n"
+    "soilt12 t depthBelowLandLayer 10-40 - -\n"
+    "soilt34 t depthBelowLandLayer 40-100 - -\n"
+    "soilm12 soilw depthBelowLandLayer 0-10 - flag\n"
+    "soilm34 soilw depthBelowLandLayer 40-100 - -\n";
+
+// Collected fields of a 2 x 1 grid for the table above.
+struct Fixture {
+  Table table = parse_table(kTable, "t.table");
+  Collected c;
+
+  Fixture() {
+    c.cut.rows = {0};
+    c.cut.cols = {0, 1};
+    c.by_entry.resize(table.entries.size());
+  }
+  Levels& of(std::size_t line) { return c.by_entry[line - 1]; }
+  // Every 3D field on `levels`, each point holding 1000·field + level index.
+  void air(const V& levels) {
+    for (std::size_t line = 1; line <= 5; ++line)
+      for (std::size_t k = 0; k < levels.size(); ++k) {
+        float v = static_cast<float>(1000 * line + k);
+        of(line)[levels[k]] = {v, v};
+      }
+  }
+  void surface() {
+    for (std::size_t line : {7, 9, 10}) of(line)[0] = {float(line), float(line)};
+    of(11)[0] = {280, kFlag};
+    of(12)[0] = {284, 290};
+    of(13)[0] = {285, 286};
+    of(15)[0] = {0.3f, 0.4f};
+  }
+  // On a copy: assembling moves the fields out of what it is given.
+  Assembled run(LevelOptions o = {}) {
+    Collected copy = c;
+    return assemble(table, copy, o);
+  }
+};
+
+TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
+  Fixture f;
+  f.air({1000, 925, 850, 700, 500, 300, 200});
+  f.surface();
+  Assembled a = f.run();
+  EXPECT_EQ(a.levels, (V{1000, 925, 850, 700, 500, 300, 200}));
+  EXPECT_EQ(a.levels_of(Field::kU).size(), 7u);
+  EXPECT_EQ(a.levels_of(Field::kT)[6], (V{4006, 4006}));
+  EXPECT_EQ(a.field(Field::kTopo), (V{7, 7}));
+  EXPECT_EQ(a.field(Field::kMslp), (V{10, 10}));
+  EXPECT_EQ(a.field(Field::kLsm), (V{1, 1}));              // fallback value
+  EXPECT_EQ(a.field(Field::kSoilm12), (V{kFlag, kFlag}));  // fallback flag
+  EXPECT_EQ(a.field(Field::kSoilm34), (V{0.3f, 0.4f}));    // one layer: copied exactly
+  // 0-10 and 10-40 cm weighted 1 : 3; a flagged layer flags the point.
+  EXPECT_EQ(a.field(Field::kSoilt12), (V{283, kFlag}));
+  EXPECT_EQ(a.field(Field::kSoilt34), (V{285, 286}));
+  // Only the lowest nz − 5 levels of q, derived from rh and t.
+  ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
+  EXPECT_EQ(a.notes.size(), 3u);
+}
+
+TEST(Assemble, DerivesPlausibleSpecificHumidity) {
+  Fixture f;
+  f.air({1000, 900, 800, 700, 600, 500});
+  f.surface();
+  for (auto& [p, v] : f.of(4)) v = {293.15f, 253.15f};
+  for (auto& [p, v] : f.of(5)) v = {0.5f, kFlag};
+  Assembled a = f.run();
+  ASSERT_EQ(a.levels_of(Field::kQ).size(), 1u);
+  EXPECT_NEAR(a.levels_of(Field::kQ)[0][0], 0.00730f, 0.00002f);  // 50 % at 20 C, 1000 hPa
+  EXPECT_EQ(a.levels_of(Field::kQ)[0][1], kFlag);
+}
+
+TEST(Assemble, ListsEverythingMissingAtOnce) {
+  Fixture f;
+  f.air({1000, 850, 500});
+  f.of(5).erase(850);  // rh lacks 850 hPa
+  f.surface();
+  f.of(9).clear();   // no surface pressure
+  f.of(12).clear();  // no 10-40 cm soil temperature
+  LevelOptions o;
+  o.choice = LevelChoice::kList;
+  o.list = {1000, 850, 700};
+  try {
+    f.run(o);
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find("lack 8 field(s)"), std::string::npos) << what;
+    for (const char* item : {"\n  u at 700 hPa (table line 1: u u isobaricInhPa pl - -)", "\n  rh at 850 hPa",
+                             "\n  rh at 700 hPa", "\n  t at 700 hPa",
+                             "\n  psfc: no message (table line 9: psfc sp surface 0 pascal -)",
+                             "\n  soilt12: no message (table line 12"})
+      EXPECT_NE(what.find(item), std::string::npos) << item << " in " << what;
+  }
+}
+
+TEST(Assemble, FillsMissingLevelsAsAsked) {
+  Fixture f;
+  f.air({1000, 850, 500});
+  f.of(5).erase(850);
+  f.of(5)[1000] = {0.8f, kFlag};
+  f.of(5)[500] = {0.4f, 0.3f};
+  f.surface();
+  LevelOptions o;
+  o.choice = LevelChoice::kList;
+  o.list = {1000, 850, 500, 300};
+
+  o.fill = Fill::kFlag;
+  Assembled flagged = f.run(o);
+  EXPECT_EQ(flagged.levels_of(Field::kRh)[1], (V{kFlag, kFlag}));
+  EXPECT_EQ(flagged.levels_of(Field::kU)[3], (V{kFlag, kFlag}));
+
+  o.fill = Fill::kInterpolate;
+  Assembled a = f.run(o);
+  V rh850 = a.levels_of(Field::kRh)[1];
+  EXPECT_NEAR(rh850[0], 0.8f - 0.4f * std::log(1000.0f / 850.0f) / std::log(2.0f), 1e-6f);
+  EXPECT_EQ(rh850[1], kFlag);
+  EXPECT_EQ(a.levels_of(Field::kU)[3], (V{kFlag, kFlag}));  // above the top: not extrapolated
+  bool noted = false;
+  for (const std::string& n : a.notes)
+    noted = noted || n == "rh at 850 hPa: no message; interpolated in log pressure";
+  EXPECT_TRUE(noted);
+}
+
+TEST(Assemble, CommonLevelsIgnoreSpecificHumidity) {
+  Fixture f;
+  f.air({1000, 850, 500, 300, 200, 100, 50});
+  f.surface();
+  for (float p : {1000.0f, 850.0f}) f.of(6)[p] = {0.01f, 0.02f};  // q on two levels only
+  Assembled a = f.run();
+  EXPECT_EQ(a.levels.size(), 7u);
+  EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{0.01f, 0.02f}));
+  EXPECT_EQ(a.dropped, "");
+}
+
+TEST(Assemble, SpecificHumidityOnFewerLevelsIsDerivedWhereItLacks) {
+  Fixture f;
+  f.air({1000, 850, 500, 300, 200, 100, 50});
+  f.surface();
+  f.of(6)[1000] = {0.01f, 0.02f};
+  f.of(4)[850] = {293.15f, 293.15f};
+  f.of(5)[850] = {0.5f, kFlag};
+  Assembled a = f.run();
+  ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
+  EXPECT_EQ(a.levels_of(Field::kQ)[0], (V{0.01f, 0.02f}));
+  EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{specific_humidity(0.5f, 293.15f, 850), kFlag}));
+  EXPECT_EQ(a.notes.front(), "q at 850 hPa: no message; derived from rh and t");
+}
+
+TEST(Assemble, CommonLevelsNameWhatTheyLeaveOut) {
+  Fixture f;
+  f.air({1000, 850, 500});
+  f.surface();
+  f.of(5).erase(850);  // rh
+  f.of(1).erase(500);  // u
+  f.of(2).erase(500);  // v
+  Assembled a = f.run();
+  EXPECT_EQ(a.levels, (V{1000}));
+  EXPECT_EQ(a.dropped,
+            "--levels common leaves out 2 level(s) that not every 3D field has: "
+            "850 hPa (no rh) 500 hPa (no u v)");
+}
+
+TEST(Assemble, FewerThanSixLevelsCarryNoSpecificHumidity) {
+  Fixture f;
+  f.air({1000, 850, 700, 500});
+  f.surface();
+  Assembled a = f.run();
+  EXPECT_TRUE(a.levels_of(Field::kQ).empty());
+}
+
+}  // namespace
+}  // namespace i2m::grib

@@ -1,0 +1,169 @@
+// inspect_work_file's checks on real conversions of the GFS samples: every
+// real case passes without a word, and each broken but convertible input,
+// made from a real case, fails with the check that names its fault.
+#include <algorithm>
+#include <bit>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "grib2input/e2e_support.h"
+#include "support/temp_dir.h"
+
+namespace i2m::grib {
+namespace {
+
+using namespace testing;
+using i2m::testing::read_file;
+using i2m::testing::ScopedTempDir;
+using i2m::testing::write_file;
+
+constexpr int kNz = 25;  // the levels every field of the samples has
+const char* const kWork = "fields_2011101100.bin.MULwrk";
+
+// A case of `sample` in directory `dir`, cut to `window` unless it is empty.
+void make_case(const std::string& sample, const std::string& window, const std::string& dir) {
+  std::vector<std::string> args = {"-t", std::string(I2M_TABLE_DIR) + "/gfs.table", "-o", dir, sample};
+  if (!window.empty()) args.insert(args.begin(), {"-w", window});
+  RunResult fe = run(GRIB2INPUT_BIN, args);
+  ASSERT_EQ(fe.status, 0) << fe.err;
+}
+
+RunResult convert_and_check(const std::string& dir) {
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, dir, "stdin.txt");
+  EXPECT_EQ(conv.status, 0) << conv.out << conv.err;
+  std::string work;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".MULwrk") work = e.path().filename().string();
+  return run(INSPECT_WORK_FILE_BIN, {"--check", work}, dir);
+}
+
+TEST(Plausibility, RealCasesPassWithoutWarning) {
+  for (const char* name : {"gfs.grb", "gfs.t12z.pgrbf120.2p5deg.grib2"}) {
+    auto path = sample(name);
+    if (!path) GTEST_SKIP() << "python-grib-doc sample files not installed";
+    for (const char* window : {"20,60,-30,40", "-40,10,-85,-30", ""}) {
+      SCOPED_TRACE(std::string(name) + " window " + (*window ? window : "the whole globe"));
+      ScopedTempDir tmp;
+      make_case(*path, window, "case");
+      RunResult check = convert_and_check("case");
+      EXPECT_EQ(check.status, 0);
+      EXPECT_EQ(check.out, "");
+      EXPECT_EQ(check.err, "");
+    }
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& l : lines) r += l + "\n";
+  return r;
+}
+
+// The control file line by line: 1 holds nx ny nz, 9 on the levels.
+void edit_control(const std::function<void(std::vector<std::string>&)>& edit) {
+  std::vector<std::string> lines = lines_of(read_file("case/InputModelInf.txt"));
+  edit(lines);
+  write_file("case/InputModelInf.txt", joined(lines));
+}
+
+// Record r (from 0) of the big-endian framed input field file, value by value.
+void edit_records(const std::function<void(std::size_t r, float& v)>& edit) {
+  const std::string path = "case/fields_2011101100.bin";
+  std::string b = read_file(path);
+  auto word = [&](std::size_t at) {
+    uint32_t w = 0;
+    for (std::size_t n = 0; n < 4; ++n) w = w << 8 | static_cast<unsigned char>(b[at + n]);
+    return w;
+  };
+  std::size_t at = 0;
+  for (std::size_t r = 0; at < b.size(); ++r) {
+    const uint32_t length = word(at);
+    for (std::size_t n = at + 4; n < at + 4 + length; n += 4) {
+      float v = std::bit_cast<float>(word(n));
+      edit(r, v);
+      const uint32_t w = std::bit_cast<uint32_t>(v);
+      for (std::size_t k = 0; k < 4; ++k) b[n + k] = static_cast<char>(w >> (24 - 8 * k));
+    }
+    at += 8 + length;
+  }
+  write_file(path, b);
+}
+
+// Input records (from 0) of field blocks: heights, temperatures, humidities.
+bool height_record(std::size_t r) { return r >= 2 * kNz + 3 && r < 3 * kNz + 3; }
+bool temperature_record(std::size_t r) { return r >= 3 * kNz + 4 && r < 4 * kNz + 4; }
+bool humidity_record(std::size_t r) { return r >= 4 * kNz + 4 && r < 5 * kNz + 4; }
+
+TEST(Plausibility, BrokenInputsFailWithTheirCheckNamed) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string first;  // the start of the first line
+  } cases[] = {
+      {"control file one level short",
+       [] {
+         edit_control([](auto& l) {
+           l[1].replace(l[1].find(" 25"), 3, " 24");
+           l.erase(l.begin() + 9 + 24);
+         });
+       },
+       "missing: record 73, Specific humidity, 1000 hPa: 493 of 493 points"},
+      {"levels listed top first",
+       [] { edit_control([](auto& l) { std::reverse(l.begin() + 9, l.begin() + 9 + kNz); }); },
+       "levels: level pressures: 24 of 24 levels"},
+      {"nx one short", [] { edit_control([](auto& l) { l[1].replace(0, 2, "28"); }); },
+       "grid: last grid point: kgds(8) = 40000 is not kgds(5) + (nx - 1) * kgds(9) = 37500"},
+      {"ny one short", [] { edit_control([](auto& l) { l[1].replace(3, 2, "16"); }); },
+       "grid: last grid point: kgds(7) = 60000 is not kgds(4) + (ny - 1) * kgds(10) = 57500"},
+      {"temperature in degrees Celsius",
+       [] { edit_records([](std::size_t r, float& v) { v = temperature_record(r) ? v - 273.15f : v; }); },
+       "range: record 101, Temperature, 1000 hPa: 493 of 493 points"},
+      {"heights as geopotential",
+       [] { edit_records([](std::size_t r, float& v) { v = height_record(r) ? v * 9.80665f : v; }); },
+       "range: record 51, Geopotential height, 1000 hPa: 292 of 493 points"},
+      {"relative humidity in percent",
+       [] { edit_records([](std::size_t r, float& v) { v = humidity_record(r) ? v * 100.0f : v; }); },
+       "range: record 76, Specific humidity, 1000 hPa: 493 of 493 points"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir tmp;
+    make_case(*gfs, "20,60,-30,40", "case");
+    c.spoil();
+    RunResult check = convert_and_check("case");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.substr(0, c.first.size()), c.first) << check.out;
+  }
+}
+
+TEST(Plausibility, PointsMissingUpstreamAreCountedNotFailed) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  make_case(*gfs, "20,60,-30,40", "case");
+  // The first 40 points of the 850 hPa heights carry the upstream flag.
+  int flagged = 0;
+  edit_records([&](std::size_t r, float& v) {
+    if (r == 2 * kNz + 3 + 5 && flagged++ < 40) v = std::bit_cast<float>(uint32_t{0x6258d19a});
+  });
+  RunResult check = convert_and_check("case");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err,
+            std::string("inspect_work_file: warning: ") + kWork +
+                ": record 56 (Geopotential height, 850 hPa): 40 of 493 points missing (-99999.0)\n");
+}
+
+}  // namespace
+}  // namespace i2m::grib
