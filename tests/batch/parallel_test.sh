@@ -8,41 +8,42 @@ bin=$1 scripts=$2 samples=$3
 . "$(dirname "$0")/common.sh"
 cm=$scripts/convert-many
 
-# A batch of good times (06 UTC among them), a time grib2input refuses, a
-# folder of links, and files that cannot be used: truncated, no GRIB, the
-# same file twice.
+# A batch of good times (06 UTC among them, in a file of two times), a time
+# grib2input refuses, a folder of links, and files that cannot be used:
+# truncated, no GRIB, the same file twice.
 make_times in
+cat in/gfs_06.grb in/gfs_12.grb > in/season.grb
 head -c 100000 "$gfs" > in/broken.grb
 echo "not grib" > in/notes.grb
 mkdir links
 ln -s "$gfs" links/a.grb
-ln -s "$tmp/in/gfs_06.grb" links/b.grb
+ln -s "$tmp/in/season.grb" links/b.grb
 "$cm" -j 2 -b "$bin" -o out -d links -p '*.grb' "$gfs2" "$tigge" in/broken.grb in/notes.grb "$gfs" \
   -- "${fe[@]}" > sum.txt 2> log.txt
 expect_status 1 $? "a batch with a failed time and refused files"
 head -1 sum.txt | grep -q '^time  *state  *seconds  *bytes$' || fail "summary header: $(head -1 sum.txt)"
 [[ $(awk 'NR > 1 && NF == 4 { printf "%s %s ", $1, $2 }' sum.txt) == \
-   "2007051000 failed 2011011512 ok 2011101100 ok 2011101106 ok " ]] || fail "times and states: $(cat sum.txt)"
+   "2007051000 failed 2011011512 ok 2011101100 ok 2011101106 ok 2011101112 ok " ]] || fail "times and states: $(cat sum.txt)"
 grep -qx '2007051000: failed: grib2input status 2: .*ecmwf_tigge.grb: message 6: grid type reduced_gg; .*' sum.txt ||
   fail "reason of the failed time: $(cat sum.txt)"
 for f in in/broken.grb in/notes.grb; do
   grep -q "^refused: $tmp/$f: " sum.txt || fail "$f not named as refused: $(cat sum.txt)"
 done
 grep -q "^refused: $tmp/links/a.grb: the same file as $gfs$" sum.txt || fail "duplicate: $(cat sum.txt)"
-tail -1 sum.txt | grep -qx '3 of 4 times ok; 1 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending; 3 file(s) refused' ||
+tail -1 sum.txt | grep -qx '4 of 5 times ok; 1 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending; 3 file(s) refused' ||
   fail "count line: $(tail -1 sum.txt)"
-# The 06 UTC time from start to end: its folder, the case grib2input wrote,
-# the pair, the record.
+# The 06 UTC time from start to end: its piece of the split file, its folder,
+# the case grib2input wrote, the pair, the record.
 [[ $(json out/2011101106/manifest.json 'd["pair"]["files"][1]["name"]') == fields_2011101106.bin.MULwrk ]] ||
   fail "06 UTC pair: $(ls out/2011101106)"
 [[ -s out/2011101106/fields_2011101106.bin.MULwrk && -s out/2011101106/fields_2011101106.bin.MULwrk.gdsinfo ]] ||
   fail "06 UTC pair missing: $(ls out/2011101106)"
 grep -q 'valid time: 2011101106$' out/2011101106/grib2input.log || fail "06 UTC front end log"
-[[ $(json out/batch.json 'd["times"]["2011101106"]["files"]') == "['$tmp/links/b.grb']" ]] ||
+[[ $(json out/batch.json 'd["times"]["2011101106"]["files"]') == "['$tmp/out/2011101106/split/1-1.grib']" ]] ||
   fail "06 UTC record: $(cat out/batch.json)"
 # A log: the command line and version first, then a timestamped line per time.
 head -1 log.txt | grep -q '^20[0-9-]*T[0-9:.]*Z convert-many [0-9][^ ]*: convert-many -j 2 ' || fail "log header: $(head -1 log.txt)"
-[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z [1-4]/4 20[0-9]* [a-z]* ' log.txt) == 4 ]] || fail "log lines: $(cat log.txt)"
+[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z [1-5]/5 20[0-9]* [a-z]* ' log.txt) == 5 ]] || fail "log lines: $(cat log.txt)"
 grep -q '^20[0-9-]*T[0-9:.]*Z convert-one [0-9][^ ]*: .*/grib2input ' out/2011101100/grib2input.log ||
   fail "case log header: $(head -1 out/2011101100/grib2input.log)"
 grep -vq '^20[0-9-]*T[0-9:.]*Z ' out/2011101100/grib2input.log && fail "a case log line without its time"
