@@ -61,10 +61,10 @@ def _check_options(grib2input, args, outdir):
                       f"grib2input --check-options ended with status {r.returncode}")
 
 
-def _new_times(o, outdir, progress, split_dir):
+def _new_times(o, grib2input, progress, split_dir):
     """{time: {files, need}} of the GRIB files given, and the refused files."""
     paths = gribfiles.candidates(o.files, o.dir, o.pattern)
-    found = gribfiles.sort_by_time(paths, split_dir)
+    found = gribfiles.sort_by_time(grib2input, paths, split_dir)
     for r in found.refused:
         progress.say(f"refused: {r['file']}: {r['reason']}", verbose_only=True)
     times = {t: {"files": [e["path"] for e in entries], "need": memory.need(entries)}
@@ -162,7 +162,7 @@ def _batch(o, argv, bindir, stop):
                 programs = _programs(o.bin)
                 grib_options = _absolute_table(o.grib2input)
                 _check_options(programs["grib2input"], grib_options, outdir)
-                times, refused = _new_times(o, outdir, progress, split_dir)
+                times, refused = _new_times(o, programs["grib2input"], progress, split_dir)
                 for t in times.values():
                     t.update(options=grib_options, programs=programs)
                 if not times:

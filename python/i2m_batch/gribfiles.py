@@ -2,7 +2,6 @@
 import fnmatch
 import os
 import subprocess
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
 
@@ -60,28 +59,40 @@ def _usable(paths, out):
     return usable
 
 
-def _times_of(path):
-    """{time: (messages, points)} of the file, or the reason it has none."""
-    r = subprocess.run(["grib_get", "-p", "validityDate,validityTime,numberOfDataPoints", path],
-                       capture_output=True, text=True, errors="replace")
-    if r.returncode != 0:
-        lines = [line for line in r.stderr.splitlines() if line.strip()]
-        return lines[-1].strip() if lines else "not a readable GRIB file"
-    times = {}
+def _listed(grib2input, paths):
+    """{path: {time: (messages, points)} or the reason it has none}, from one grib2input --list-times."""
+    r = subprocess.run([grib2input, "--list-times", "--", *paths], capture_output=True, text=True,
+                       errors="replace")
+    found = {}
     for line in r.stdout.splitlines():
-        date, hhmm, points = line.split()
-        messages, most = times.get(time_key(date, hhmm), (0, 0))
-        times[time_key(date, hhmm)] = (messages + 1, max(most, int(points)))
-    return times or "holds no GRIB message"
+        kind, rest = line.split("\t", 1)
+        if kind == "time":
+            time, messages, points, path = rest.split("\t", 3)
+            found.setdefault(path, {})[time] = (int(messages), int(points))
+        elif kind == "error":
+            reason, path = rest.split("\t", 1)
+            found[path] = reason[len(path) + 2:] if reason.startswith(path + ": ") else reason
+    if r.returncode not in (0, 2) or set(found) != set(paths):
+        # A decoder that crashed on one file: each file on its own, so that only that one is refused.
+        if len(paths) == 1:
+            found = {paths[0]: f"grib2input --list-times {_ended(r.returncode)} on it; the file is probably corrupt"}
+        else:
+            for path in paths:
+                found.update(_listed(grib2input, [path]))
+    return found
 
 
-def sort_by_time(paths, split_dir):
+def _ended(status):
+    return f"was killed by signal {-status}" if status < 0 else f"ended with status {status}"
+
+
+def sort_by_time(grib2input, paths, split_dir):
     """Sorts PATHS by valid time; a file of several times is split into SPLIT_DIR with grib_copy."""
     out = Sorted()
     usable = _usable(paths, out)
-    with ThreadPoolExecutor(8) as pool:
-        listed = list(pool.map(_times_of, usable))
-    for index, (path, times) in enumerate(zip(usable, listed)):
+    listed = _listed(grib2input, usable) if usable else {}
+    for index, path in enumerate(usable):
+        times = listed[path]
         if isinstance(times, str):
             out.refuse(path, times)
         elif len(times) == 1:
