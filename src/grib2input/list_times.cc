@@ -39,8 +39,8 @@ long key(codes_handle* h, const char* name, const std::string& path, long number
   long v = 0;
   int err = codes_get_long(h, name, &v);
   if (err != CODES_SUCCESS)
-    throw ContentError(path, "message " + std::to_string(number) + ": key " + name + ": " +
-                                 codes_get_error_message(err));
+    throw ContentError(
+        path, "message " + std::to_string(number) + ": key " + name + ": " + codes_get_error_message(err));
   return v;
 }
 
@@ -71,7 +71,8 @@ std::string time_and_grid_bytes(const unsigned char* m, std::size_t size) {
     return key;
   }
   if (m[7] != 2) return {};
-  for (std::size_t at = 16; at + 5 <= size && std::string_view(reinterpret_cast<const char*>(m + at), 4) != "7777";) {
+  for (std::size_t at = 16;
+       at + 5 <= size && std::string_view(reinterpret_cast<const char*>(m + at), 4) != "7777";) {
     std::size_t len = big_endian(m + at, 4);
     int number = m[at + 4];
     if (len < 5 || at + len > size) return {};
@@ -99,7 +100,8 @@ std::vector<Row> times_of(const std::string& path) {
   UniqueFd fd = open_for_reading(path);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
-  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) throw IoError(path, "is not a regular file, not a GRIB file");
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    throw IoError(path, "is not a regular file, not a GRIB file");
   std::unique_ptr<std::FILE, FileCloser> f(::fdopen(fd.get(), "rb"));
   if (!f) throw IoError::from_errno(path, "cannot open for reading", errno);
   fd.release();
@@ -118,16 +120,21 @@ std::vector<Row> times_of(const std::string& path) {
       throw ContentError(path, "message " + std::to_string(number) + ": " + codes_get_error_message(err));
     std::string bytes = size > 16 ? time_and_grid_bytes(m.get(), size) : std::string();
     auto it = bytes.empty() ? seen.end() : seen.find(bytes);
-    if (it == seen.end()) {
+    std::pair<std::string, long> found;
+    if (it != seen.end()) {
+      found = it->second;
+    } else {
       std::unique_ptr<codes_handle, decltype(&codes_handle_delete)> h(
           codes_handle_new_from_message(nullptr, m.get(), size), codes_handle_delete);
-      if (!h) throw ContentError(path, "message " + std::to_string(number) + ": not a GRIB message ecCodes can read");
-      std::pair<std::string, long> found{time_name(key(h.get(), "validityDate", path, number),
-                                                   key(h.get(), "validityTime", path, number)),
-                                         key(h.get(), "numberOfDataPoints", path, number)};
-      it = bytes.empty() ? seen.emplace(std::to_string(number), found).first : seen.emplace(bytes, found).first;
+      if (!h)
+        throw ContentError(path,
+                           "message " + std::to_string(number) + ": not a GRIB message ecCodes can read");
+      found = {
+          time_name(key(h.get(), "validityDate", path, number), key(h.get(), "validityTime", path, number)),
+          key(h.get(), "numberOfDataPoints", path, number)};
+      if (!bytes.empty()) seen.emplace(std::move(bytes), found);
     }
-    const auto& [time, points] = it->second;
+    const auto& [time, points] = found;
     Row* row = nullptr;
     for (Row& r : rows)
       if (r.time == time) row = &r;
