@@ -24,9 +24,10 @@ def _programs(bindir):
     found = {}
     for name in PROGRAMS:
         path = os.path.join(bindir, name) if bindir else shutil.which(name)
-        if not path or not os.access(path, os.X_OK) or not os.path.isfile(path):
-            where = "give its folder with -b" if not bindir else "no such program"
-            raise Refusal(f"{path or name}: {where}" if bindir else f"{name}: not found in PATH ({where})")
+        if not bindir and not path:
+            raise Refusal(f"{name}: not found in PATH (give its folder with -b)")
+        if not os.path.isfile(path) or not os.access(path, os.X_OK):
+            raise Refusal(f"{path}: no such program")
         found[name] = os.path.abspath(path)
     return found
 

@@ -154,9 +154,8 @@ class Attempt:
         return result
 
     def _judge(self, program, status):
-        if status is None or self.stop:
-            raise _Failed(program, status, None)
-        if status != 0:
+        """A program that failed, or that a signal ended, ends the attempt."""
+        if status != 0 or self.stop:
             raise _Failed(program, status, None)
 
     def _reason_of(self, program, status):
