@@ -224,6 +224,9 @@ def main(argv=None):
         if o.mode == "summary":
             return _summary_only(os.path.abspath(o.output))
         return _batch(o, args, bindir, stop)
-    except Refusal as e:
+    except (Refusal, files.BrokenRecord) as e:
         print(f"convert-many: {e}", file=sys.stderr)
+        return 2
+    except OSError as e:
+        print(f"convert-many: {e.filename or o.output}: {e.strerror}", file=sys.stderr)
         return 2

@@ -253,7 +253,7 @@ def main(argv=None):
     for folder in args:
         try:
             status, line = convert_case(folder, stop)
-        except Unusable as e:
+        except (Unusable, files.BrokenRecord) as e:
             print(f"convert-one: {e}", file=sys.stderr)
             status, line = 2, None
         except OSError as e:

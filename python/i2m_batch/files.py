@@ -3,6 +3,7 @@ import hashlib
 import json
 import os
 import shutil
+import stat
 
 
 def write_atomic(path, data):
@@ -29,14 +30,28 @@ def write_json(path, value):
     write_atomic(path, json.dumps(value, indent=1, sort_keys=True) + "\n")
 
 
+class BrokenRecord(Exception):
+    """A record of the batch that is not what the batch writes."""
+
+    def __init__(self, path, why):
+        super().__init__(f"{path}: {why}")
+
+
 def read_json(path):
-    """The document at PATH, or None when there is none; a link or a broken document is an error."""
+    """The document at PATH, or None when there is none; a link or a broken document is BrokenRecord."""
     try:
         fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
     except FileNotFoundError:
         return None
+    except OSError as e:
+        raise BrokenRecord(path, f"cannot read: {e.strerror}") from None
     with os.fdopen(fd, "rb") as f:
-        return json.loads(f.read())
+        if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
+            raise BrokenRecord(path, "not a regular file")
+        try:
+            return json.loads(f.read())
+        except ValueError as e:
+            raise BrokenRecord(path, f"not a record of the batch ({e})") from None
 
 
 def sync_dir(path):

@@ -24,12 +24,14 @@ class Sorted:
 
 
 def candidates(files, folder, pattern):
-    """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed."""
+    """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed,
+    folders left out."""
     found = list(files)
     if folder is not None:
         for name in sorted(os.listdir(folder)):
             path = os.path.join(folder, name)
-            if fnmatch.fnmatchcase(name, pattern) and os.path.isfile(path):
+            # A link that leads nowhere is named among the refused files, not passed over.
+            if fnmatch.fnmatchcase(name, pattern) and (os.path.isfile(path) or os.path.islink(path)):
                 found.append(path)
     return found
 

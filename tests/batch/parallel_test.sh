@@ -18,6 +18,8 @@ echo "not grib" > in/notes.grb
 mkdir links
 ln -s "$gfs" links/a.grb
 ln -s "$tmp/in/season.grb" links/b.grb
+ln -s "$tmp/in/gone.grb" links/c.grb
+mkdir links/d.grb
 "$cm" -j 2 -b "$bin" -o out -d links -p '*.grb' "$gfs2" "$tigge" in/broken.grb in/notes.grb "$gfs" \
   -- "${fe[@]}" > sum.txt 2> log.txt
 expect_status 1 $? "a batch with a failed time and refused files"
@@ -26,11 +28,11 @@ head -1 sum.txt | grep -q '^time  *state  *seconds  *bytes$' || fail "summary he
    "2007051000 failed 2011011512 ok 2011101100 ok 2011101106 ok 2011101112 ok " ]] || fail "times and states: $(cat sum.txt)"
 grep -qx '2007051000: failed: grib2input status 2: .*ecmwf_tigge.grb: message 6: grid type reduced_gg; .*' sum.txt ||
   fail "reason of the failed time: $(cat sum.txt)"
-for f in in/broken.grb in/notes.grb; do
+for f in in/broken.grb in/notes.grb links/c.grb; do
   grep -q "^refused: $tmp/$f: " sum.txt || fail "$f not named as refused: $(cat sum.txt)"
 done
 grep -q "^refused: $tmp/links/a.grb: the same file as $gfs$" sum.txt || fail "duplicate: $(cat sum.txt)"
-tail -1 sum.txt | grep -qx '4 of 5 times ok; 1 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending; 3 file(s) refused' ||
+tail -1 sum.txt | grep -qx '4 of 5 times ok; 1 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending; 4 file(s) refused' ||
   fail "count line: $(tail -1 sum.txt)"
 # The 06 UTC time from start to end: its piece of the split file, its folder,
 # the case grib2input wrote, the pair, the record.
@@ -210,6 +212,11 @@ done <<EOF
 $gfs -- ${fe[*]}
 -o o5 -d nowhere -- ${fe[*]}
 EOF
+# A record that is not the batch's own: named, never a traceback.
+mkdir spoilt && echo '{"times":' > spoilt/batch.json
+"$cm" --summary -o spoilt > /dev/null 2> err.txt
+expect_status 2 $? "a broken record"
+grep -qx "convert-many: $tmp/spoilt/batch.json: not a record of the batch (.*)" err.txt || fail "broken record: $(cat err.txt)"
 "$scripts/convert-one" > /dev/null 2> err.txt
 expect_status 2 $? "convert-one without a case"
 "$scripts/convert-one" "$tmp" > /dev/null 2> err.txt
