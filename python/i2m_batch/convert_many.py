@@ -147,6 +147,8 @@ def _batch(o, argv, bindir, stop):
     except OSError as e:
         raise Refusal(f"{outdir}: cannot write its lock file: {e.strerror}") from None
     with lock:
+        if o.mode == "run" and shutil.which("parallel") is None:
+            raise Refusal("GNU parallel not found (apt-get install parallel)")
         batch = record.load(outdir)
         split_dir = os.path.join(outdir, f".split.{os.getpid()}")
         try:
@@ -183,15 +185,13 @@ def _batch(o, argv, bindir, stop):
                 print(f"refused: {r['file']}: {r['reason']}")
             _print_submit(o, outdir, listed, times, bindir, progress)
             return 0
-        status = _run(o, outdir, listed, times, bindir, progress, stop)
+        status = _run(o, listed, times, bindir, progress, stop)
         progress.end()
         result = _summarise(outdir, batch, True)
         return status if status is not None else result
 
 
-def _run(o, outdir, listed, times, bindir, progress, stop):
-    if shutil.which("parallel") is None:
-        raise Refusal("GNU parallel not found (apt-get install parallel)")
+def _run(o, listed, times, bindir, progress, stop):
     most = max(t["need"] for t in times.values())
     free = memory.available()
     jobs, capped = memory.jobs(o.jobs, most, free)

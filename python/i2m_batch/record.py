@@ -19,17 +19,13 @@ def save(outdir, record):
 
 
 def refresh(outdir, record):
-    """Brings each time's state and reason up to date from its case folder; returns the cases."""
-    cases = {}
+    """Brings each time's state and reason up to date from its case folder."""
     for time in sorted(record["times"]):
         entry = record["times"][time]
-        case = Case(os.path.join(outdir, time))
-        state, result = case.state()
+        state, result = Case(os.path.join(outdir, time)).state()
         entry["state"] = state
         for key in ("program", "status", "reason", "seconds", "bytes", "ended"):
             entry[key] = result.get(key) if result else None
-        cases[time] = case
-    return cases
 
 
 def refused(record):
