@@ -14,6 +14,7 @@
 #include "grib2input/collect.h"
 #include "grib2input/decode_fields.h"
 #include "grib2input/errors.h"
+#include "grib2input/list_times.h"
 #include "grib2input/options.h"
 #include "grib2input/table.h"
 #include "grib2input/table_file.h"
@@ -68,6 +69,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       out.flush();
       return out ? kExitOk : kExitFailed;
     }
+    if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
     Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitOk;
     Progress progress;

@@ -28,6 +28,9 @@ const char* const kUsage =
     "                       (default TABLE-YYYYMMDDHH)\n"
     "      --check-options  check the options and read the table, then exit\n"
     "                       without reading GRIB files\n"
+    "      --list-times     only list each file's valid times from the message\n"
+    "                       headers, one tab-separated line per file and time:\n"
+    "                       time TIME MESSAGES POINTS FILE, or error REASON FILE\n"
     "  -q, --quiet          print nothing on standard output\n"
     "  -v, --verbose        also tell each file's messages and the decoding as\n"
     "                       they happen\n"
@@ -37,7 +40,8 @@ const char* const kUsage =
     "Writes InputModelInf.txt, adate.txt, fields_YYYYMMDDHH.bin and stdin.txt;\n"
     "then run: cd DIR && Input2ModelData < stdin.txt\n"
     "Exit status: 0 case written, 1 out of memory, 2 bad usage, unreadable or\n"
-    "unsuitable input, or a file that cannot be written.\n";
+    "unsuitable input, or a file that cannot be written; with --list-times 0\n"
+    "every file listed, 2 some file could not be.\n";
 
 namespace {
 
@@ -108,6 +112,7 @@ std::string label(std::string_view s) {
 // Long options without a short form.
 constexpr int kVersionOption = 256;
 constexpr int kCheckOption = 257;
+constexpr int kListOption = 258;
 
 Fill fill(std::string_view s) {
   if (s == "error") return Fill::kError;
@@ -130,6 +135,7 @@ Options parse_options(int argc, char** argv) {
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {"check-options", no_argument, nullptr, kCheckOption},
+                                 {"list-times", no_argument, nullptr, kListOption},
                                  {nullptr, 0, nullptr, 0}};
   Options o;
   bool quiet = false, verbose = false;
@@ -149,6 +155,7 @@ Options parse_options(int argc, char** argv) {
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;
+      case kListOption: o.list_times = true; break;
       case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
         throw UsageError("unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
@@ -156,7 +163,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);
-  if (o.table.empty()) throw UsageError("no mapping table given (--table FILE)");
+  if (o.table.empty() && !o.list_times) throw UsageError("no mapping table given (--table FILE)");
   if (o.files.empty() && !o.check_options) throw UsageError("no GRIB file given");
   if (o.output.empty()) throw UsageError("--output: empty directory name");
   if (quiet && verbose) throw UsageError("--quiet and --verbose exclude each other");
