@@ -1,5 +1,6 @@
 #include "grib2input/entry.h"
 
+#include <csignal>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -57,6 +58,9 @@ void report(std::ostream& out, const Collected& c, const Assembled& a, const Cas
 }  // namespace
 
 int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // A closed pipe on standard output is a write failure to report, not a
+  // silent end by SIGPIPE that would leave the case's temporaries behind.
+  std::signal(SIGPIPE, SIG_IGN);
   install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {

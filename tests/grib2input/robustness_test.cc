@@ -70,8 +70,8 @@ struct Overwrite {
     EXPECT_EQ(e.status, 0) << e.err;
     earlier = files_in("case");
   }
-  std::string command(const std::string& dir) const {
-    return q(GRIB2INPUT_BIN) + " -q -t " + q(kGfsTable) + " -o " + dir + " " + q(gfs);
+  std::string command(const std::string& dir, const std::string& quiet = " -q") const {
+    return q(GRIB2INPUT_BIN) + quiet + " -t " + q(kGfsTable) + " -o " + dir + " " + q(gfs);
   }
   // The names hold the earlier case, the new one, or a case without its
   // control file; no temporary is left unless `killed`.
@@ -128,6 +128,18 @@ TEST(Robustness, AFullDiskOrASignalWhileWritingLeavesTheEarlierCase) {
                            o.command("case"));
   EXPECT_EQ(term.status, 128 + 15) << term.err;
   EXPECT_TRUE(files_in("case") == o.earlier);
+}
+
+TEST(Robustness, AClosedStandardOutputIsStatusTwoWithTheCaseInPlace) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  Overwrite o(*gfs);
+  RunResult r = run("/usr/bin/timeout", {"30", "/bin/bash", "-c",
+                                         o.command("case", "") + " | (exec <&-); exit ${PIPESTATUS[0]}"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("grib2input: standard output: write failed"), std::string::npos) << r.err;
+  EXPECT_TRUE(files_in("case") == o.whole);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
