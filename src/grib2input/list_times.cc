@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "grib2input/input_file.h"
 
 namespace i2m::grib {
 
@@ -97,14 +97,9 @@ struct Free {
 };
 
 std::vector<Row> times_of(const std::string& path) {
-  UniqueFd fd = open_for_reading(path);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
-  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
-    throw IoError(path, "is not a regular file, not a GRIB file");
-  std::unique_ptr<std::FILE, FileCloser> f(::fdopen(fd.get(), "rb"));
-  if (!f) throw IoError::from_errno(path, "cannot open for reading", errno);
-  fd.release();
+  // Opened as for a conversion: never blocking, a FIFO read into a copy.
+  InputFile in = open_input(path);
+  std::unique_ptr<std::FILE, FileCloser> f(read_from_start(in));
   // A handle costs about a quarter of a millisecond per message, nearly all of
   // it building ecCodes' view of the message: one handle per distinct header.
   std::map<std::string, std::pair<std::string, long>> seen;

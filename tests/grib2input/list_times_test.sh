@@ -3,7 +3,8 @@
 # one field per message): the same times, message counts and grid sizes for
 # every sample file of python-grib-doc, GRIB 1 and 2, a file of two times and
 # one whose time-range messages keep their own time; a line for each file
-# that cannot be read, and status 2 then.
+# that cannot be read, and status 2 then; a FIFO that no one writes is read
+# as empty at once, never waited on.
 # Usage: list_times_test.sh GRIB2INPUT SAMPLES. Exit 77: skipped.
 set -u
 g2i=$1 samples=$2
@@ -24,11 +25,13 @@ for f in "${files[@]}"; do
   [[ -n $got && $got == "$want" ]] || { echo "FAIL: $f: [$got], ecCodes [$want]"; fails=$((fails + 1)); }
 done
 head -c 100000 "$samples/gfs.grb" > "$tmp/cut.grb"
-"$g2i" --list-times "$samples/gfs.grb" "$tmp/cut.grb" /dev/null "$tmp/none" > "$tmp/out.txt"
+mkfifo "$tmp/fifo"
+timeout 30 "$g2i" --list-times "$samples/gfs.grb" "$tmp/cut.grb" /dev/null "$tmp/fifo" "$tmp/none" > "$tmp/out.txt"
 status=$?
-printf 'time\t2011101100\t308\t10512\t%s\nerror\t%s\t%s\nerror\t%s\t%s\nerror\t%s\t%s\n' "$samples/gfs.grb" \
+printf 'time\t2011101100\t308\t10512\t%s\nerror\t%s\t%s\nerror\t%s\t%s\nerror\t%s\t%s\nerror\t%s\t%s\n' "$samples/gfs.grb" \
   "$tmp/cut.grb: message 9: End of resource reached when reading message" "$tmp/cut.grb" \
-  "/dev/null: is not a regular file, not a GRIB file" /dev/null \
+  "/dev/null: is a device, not a GRIB file" /dev/null \
+  "$tmp/fifo: holds no GRIB message" "$tmp/fifo" \
   "$tmp/none: cannot open for reading: No such file or directory" "$tmp/none" > "$tmp/want.txt"
 [[ $status == 2 ]] && cmp -s "$tmp/want.txt" "$tmp/out.txt" ||
   { echo "FAIL: files that cannot be listed: status $status"; diff "$tmp/want.txt" "$tmp/out.txt"; fails=$((fails + 1)); }
