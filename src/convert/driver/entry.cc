@@ -9,7 +9,7 @@
 #include "convert/driver/conv2model.h"
 #include "convert/driver/stdin_lines.h"
 #include "convert/output/temporaries.h"
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 
