@@ -48,8 +48,9 @@ inline constexpr double kMaxLapse = 8.0;
 // The height step above a level per unit of ln p over the step beneath.
 inline constexpr double kMinHeightStepRatio = 0.85;
 inline constexpr double kMaxHeightStepRatio = 1.15;
-// The median wind speed of a level over the level beneath's, and its inverse.
-inline constexpr double kMaxWindSpeedRatio = 3.0;
+// The median wind speed of a level over the geometric mean of its neighbours'.
+inline constexpr double kMinWindSpeedRatio = 0.4;
+inline constexpr double kMaxWindSpeedRatio = 2.0;
 
 // Specific humidity over its saturation value at the point's T and p.
 inline constexpr double kMaxSaturation = 1.05;

@@ -67,16 +67,19 @@ void check_height_step(const GridInfo& g, const LevelMedians& m, int32_t k, Cont
   report.results.push_back(std::move(r));
 }
 
-// The median wind speed of level k against the level beneath.
+// The median wind speed of level k against its neighbours': a jet peaks
+// within a few tenths, and a level taken from the jet or the calm stands out.
 void check_wind_speed(const GridInfo& g, const LevelMedians& m, int32_t k, ContentReport& report) {
-  const double s0 = at(m.wind_speed, k - 1), s1 = at(m.wind_speed, k);
-  const double ratio = s1 / s0;
+  const double s0 = at(m.wind_speed, k - 1), s1 = at(m.wind_speed, k), s2 = at(m.wind_speed, k + 1);
+  const double ratio = s1 / std::sqrt(s0 * s2);
   CheckResult r = level_result(
-      Check::kWindSpeed, {record_of_level(g, kZonalWind, k), g.fields[kZonalWind].name, layer_text(g, k), ""},
-      ratio, 1.0 / kMaxWindSpeedRatio, kMaxWindSpeedRatio);
-  r.detail = "median speed " + format_number(s1) + " m/s, " + format_number(ratio) + " times the " +
-             format_number(s0) + " m/s of the level beneath";
-  r.limit = "1/" + format_number(kMaxWindSpeedRatio) + " to " + format_number(kMaxWindSpeedRatio);
+      Check::kWindSpeed,
+      {record_of_level(g, kZonalWind, k), g.fields[kZonalWind].name, level_text(pa_of(g, k)), ""}, ratio,
+      kMinWindSpeedRatio, kMaxWindSpeedRatio);
+  r.detail = "median speed " + format_number(s1) + " m/s, " + format_number(ratio) +
+             " times the geometric mean of the " + format_number(s0) + " and " + format_number(s2) +
+             " m/s of the levels beneath and above";
+  r.limit = format_number(kMinWindSpeedRatio) + " to " + format_number(kMaxWindSpeedRatio);
   report.results.push_back(std::move(r));
 }
 
@@ -86,7 +89,9 @@ bool known(double v) { return !std::isnan(v); }
 
 void check_level_medians(const GridInfo& g, const LevelMedians& m, ContentReport& report) {
   for (int32_t k = 2; k <= g.nz(); ++k) {
-    if (known(at(m.wind_speed, k - 1)) && known(at(m.wind_speed, k))) check_wind_speed(g, m, k, report);
+    if (k < g.nz() && known(at(m.wind_speed, k - 1)) && known(at(m.wind_speed, k)) &&
+        known(at(m.wind_speed, k + 1)))
+      check_wind_speed(g, m, k, report);
     if (!(log_ratio(g, k) > 0)) continue;
     if (known(at(m.temperature, k - 1)) && known(at(m.temperature, k))) check_lapse(g, m, k, report);
     if (k < g.nz() && log_ratio(g, k + 1) > 0 && known(at(m.height, k - 1)) && known(at(m.height, k)) &&

@@ -8,9 +8,9 @@
 
 namespace i2m::inspect {
 
-// Temperature lapse between adjacent levels, the height step of each level
-// against the step beneath, the wind speed ratio of adjacent levels. Adds the
-// results to `report`.
+// Temperature lapse between adjacent levels, the height step above each level
+// against the step beneath, each level's wind speed against its neighbours'.
+// Adds the results to `report`.
 void check_level_medians(const GridInfo& g, const LevelMedians& m, ContentReport& report);
 
 }  // namespace i2m::inspect

@@ -75,33 +75,56 @@ void edit_control(const std::function<void(std::vector<std::string>&)>& edit) {
   write_file("case/InputModelInf.txt", joined(lines));
 }
 
-// Record r (from 0) of the big-endian framed input field file, value by value.
-void edit_records(const std::function<void(std::size_t r, float& v)>& edit) {
-  const std::string path = "case/fields_2011101100.bin";
+// The records of the big-endian framed input field file, record 0 first,
+// changed by `edit` and written back.
+void edit_fields(const std::function<void(std::vector<std::vector<float>>&)>& edit) {
+  std::string path;
+  for (const auto& e : std::filesystem::directory_iterator("case"))
+    if (e.path().extension() == ".bin") path = e.path().string();
   std::string b = read_file(path);
   auto word = [&](std::size_t at) {
     uint32_t w = 0;
     for (std::size_t n = 0; n < 4; ++n) w = w << 8 | static_cast<unsigned char>(b[at + n]);
     return w;
   };
+  std::vector<std::vector<float>> records;
+  for (std::size_t at = 0; at < b.size(); at += 8 + word(at)) {
+    records.emplace_back();
+    for (std::size_t n = at + 4; n < at + 4 + word(at); n += 4)
+      records.back().push_back(std::bit_cast<float>(word(n)));
+  }
+  edit(records);
   std::size_t at = 0;
-  for (std::size_t r = 0; at < b.size(); ++r) {
-    const uint32_t length = word(at);
-    for (std::size_t n = at + 4; n < at + 4 + length; n += 4) {
-      float v = std::bit_cast<float>(word(n));
-      edit(r, v);
-      const uint32_t w = std::bit_cast<uint32_t>(v);
-      for (std::size_t k = 0; k < 4; ++k) b[n + k] = static_cast<char>(w >> (24 - 8 * k));
+  for (const std::vector<float>& r : records) {
+    for (std::size_t n = 0; n < r.size(); ++n) {
+      const uint32_t w = std::bit_cast<uint32_t>(r[n]);
+      for (std::size_t k = 0; k < 4; ++k) b[at + 4 + 4 * n + k] = static_cast<char>(w >> (24 - 8 * k));
     }
-    at += 8 + length;
+    at += 8 + 4 * r.size();
   }
   write_file(path, b);
+}
+
+// Record r (from 0) of the input field file, value by value.
+void edit_records(const std::function<void(std::size_t r, float& v)>& edit) {
+  edit_fields([&](std::vector<std::vector<float>>& records) {
+    for (std::size_t r = 0; r < records.size(); ++r)
+      for (float& v : records[r]) edit(r, v);
+  });
 }
 
 // Input records (from 0) of field blocks: heights, temperatures, humidities.
 bool height_record(std::size_t r) { return r >= 2 * kNz + 3 && r < 3 * kNz + 3; }
 bool temperature_record(std::size_t r) { return r >= 3 * kNz + 4 && r < 4 * kNz + 4; }
 bool humidity_record(std::size_t r) { return r >= 4 * kNz + 4 && r < 5 * kNz + 4; }
+
+// The input record of level k (from 1, 1000 hPa) of the winds, heights,
+// temperatures and humidities.
+constexpr std::size_t kUw = 3, kVw = kNz + 3, kHt = 2 * kNz + 3, kTp = 3 * kNz + 4, kRh = 4 * kNz + 4;
+std::size_t level_record(std::size_t block, int k) { return block + static_cast<std::size_t>(k - 1); }
+
+// The levels of the samples, from 1 at the bottom.
+constexpr int k850 = 6, k700 = 9, k500 = 13, k400 = 15, k250 = 18, k200 = 19;
 
 TEST(Plausibility, BrokenInputsFailWithTheirCheckNamed) {
   auto gfs = sample("gfs.grb");
@@ -144,6 +167,63 @@ TEST(Plausibility, BrokenInputsFailWithTheirCheckNamed) {
     RunResult check = convert_and_check("case");
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out.substr(0, c.first.size()), c.first) << check.out;
+  }
+}
+
+// A whole level a little wrong, as a wrong table line or a mislabelled level
+// makes it, on every window of both samples: the checks of the level name it.
+TEST(Plausibility, LevelWideFaultsFailWithTheirLevelNamed) {
+  const auto scale = [](std::vector<float>& record, float by) {
+    for (float& v : record) v *= by;
+  };
+  const struct {
+    const char* what;
+    std::function<void(std::vector<std::vector<float>>&)> spoil;
+    std::vector<std::string> starts;  // of lines that must be among the failures
+  } cases[] = {
+      {"500 hPa temperatures from 400 hPa",
+       [](auto& r) { r[level_record(kTp, k500)] = r[level_record(kTp, k400)]; },
+       {"thickness median: record 63, Geopotential height, 550 to 500 hPa:",
+        "thickness median: record 64, Geopotential height, 500 to 450 hPa:",
+        "lapse: record 113, Temperature, 550 to 500 hPa:"}},
+      {"700 hPa temperatures 3 % high",
+       [&](auto& r) { scale(r[level_record(kTp, k700)], 1.03f); },
+       {"lapse: record 109, Temperature, 750 to 700 hPa:",
+        "lapse: record 110, Temperature, 700 to 650 hPa:"}},
+      {"850 hPa heights 3 % high",
+       [&](auto& r) { scale(r[level_record(kHt, k850)], 1.03f); },
+       {"thickness median: record 56, Geopotential height, 900 to 850 hPa:",
+        "height step: record 56, Geopotential height, 850 hPa:"}},
+      {"850 hPa winds from 250 hPa",
+       [](auto& r) {
+         r[level_record(kUw, k850)] = r[level_record(kUw, k250)];
+         r[level_record(kVw, k850)] = r[level_record(kVw, k250)];
+       },
+       {"wind speed: record 6, Zonal wind, 850 hPa:"}},
+      {"200 hPa relative humidity 20 % high",
+       [&](auto& r) { scale(r[level_record(kRh, k200)], 1.2f); },
+       {"saturation: record 94, Specific humidity, 200 hPa:"}},
+  };
+  for (const char* name : {"gfs.grb", "gfs.t12z.pgrbf120.2p5deg.grib2"}) {
+    auto path = sample(name);
+    if (!path) GTEST_SKIP() << "python-grib-doc sample files not installed";
+    for (const char* window : {"20,60,-30,40", "-40,10,-85,-30", ""}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(name) + " window " + (*window ? window : "the whole globe") + ": " + c.what);
+        ScopedTempDir tmp;
+        make_case(*path, window, "case");
+        edit_fields(c.spoil);
+        RunResult check = convert_and_check("case");
+        EXPECT_EQ(check.status, 1);
+        const std::vector<std::string> lines = lines_of(check.out);
+        for (const std::string& start : c.starts) {
+          EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                  [&](const std::string& l) { return l.starts_with(start); }))
+              << start << " is not among\n"
+              << check.out;
+        }
+      }
+    }
   }
 }
 

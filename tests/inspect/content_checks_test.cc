@@ -134,13 +134,14 @@ TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
         " hypsometric thickness -0.0355924 over 12 points; limit within 0.015",
         "height step: record 8, Geopotential height, 850 hPa: the step of the level medians to 500 hPa, per"
         " unit of ln p, is 0.816737 times the step from 1000 hPa; limit 0.85 to 1.15"}},
-      {"the 500 hPa wind four times as strong",
+      {"the 850 hPa wind four times as strong",
        [&](Fixture& f) {
-         each_point(f, 3, [](float u) { return 4.0f * u; });
-         each_point(f, 6, [](float v) { return 4.0f * v; });
+         each_point(f, 2, [](float u) { return 4.0f * u; });
+         each_point(f, 5, [](float v) { return 4.0f * v; });
        },
-       {"wind speed: record 3, Zonal wind, 850 to 500 hPa: median speed 132.69 m/s, 5.77236 times the 22.9871"
-        " m/s of the level beneath; limit 1/3 to 3"}},
+       {"wind speed: record 2, Zonal wind, 850 hPa: median speed 91.9484 m/s, 4.45843 times the geometric "
+        "mean"
+        " of the 12.8218 and 33.1724 m/s of the levels beneath and above; limit 0.4 to 2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -264,7 +264,7 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
       " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
       " 'zero': 0}\n" +
-          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "92 2\n");
+          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 2\n");
 
   // A work file of the wrong size: still one document, naming the fault.
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
