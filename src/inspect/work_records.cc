@@ -61,7 +61,11 @@ WorkRecords open_work_records(const std::string& path, const GridInfo& g, const 
 
 void read_record(const WorkRecords& w, int64_t r, std::vector<float>& out) {
   out.resize(static_cast<std::size_t>(w.values));
-  read_at(w, (r - 1) * 4 * w.values, out.data(), out.size() * 4);
+  read_values(w, r, 0, out);
+}
+
+void read_values(const WorkRecords& w, int64_t r, int64_t first, std::span<float> out) {
+  read_at(w, ((r - 1) * w.values + first) * 4, out.data(), out.size() * 4);
   to_host(out.data(), out.size());
 }
 
