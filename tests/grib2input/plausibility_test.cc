@@ -1,11 +1,13 @@
-// inspect_work_file's checks on real conversions of the GFS samples: every
-// real case passes without a word, and each broken but convertible input,
-// made from a real case, fails with the check that names its fault.
+// inspect_work_file on real conversions of the GFS samples: every real case
+// passes its checks without a word, each broken but convertible input, made
+// from a real case, fails with the check that names its fault, and --compare
+// tells real pairs apart.
 #include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 #include "grib2input/e2e_support.h"
@@ -30,12 +32,18 @@ void make_case(const std::string& sample, const std::string& window, const std::
   ASSERT_EQ(fe.status, 0) << fe.err;
 }
 
-RunResult convert_and_check(const std::string& dir) {
+// Converts the case in `dir`; returns the work file's name in it.
+std::string convert(const std::string& dir) {
   RunResult conv = run(INPUT2MODELDATA_BIN, {}, dir, "stdin.txt");
   EXPECT_EQ(conv.status, 0) << conv.out << conv.err;
   std::string work;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".MULwrk") work = e.path().filename().string();
+  return work;
+}
+
+RunResult convert_and_check(const std::string& dir) {
+  const std::string work = convert(dir);
   return run(INSPECT_WORK_FILE_BIN, {"--check", work}, dir);
 }
 
@@ -77,9 +85,10 @@ void edit_control(const std::function<void(std::vector<std::string>&)>& edit) {
 
 // The records of the big-endian framed input field file, record 0 first,
 // changed by `edit` and written back.
-void edit_fields(const std::function<void(std::vector<std::vector<float>>&)>& edit) {
+void edit_fields(const std::function<void(std::vector<std::vector<float>>&)>& edit,
+                 const std::string& dir = "case") {
   std::string path;
-  for (const auto& e : std::filesystem::directory_iterator("case"))
+  for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".bin") path = e.path().string();
   std::string b = read_file(path);
   auto word = [&](std::size_t at) {
@@ -243,6 +252,70 @@ TEST(Plausibility, PointsMissingUpstreamAreCountedNotFailed) {
   EXPECT_EQ(check.err,
             std::string("inspect_work_file: warning: ") + kWork +
                 ": record 56 (Geopotential height, 850 hPa): 40 of 493 points missing (-99999.0)\n");
+}
+
+// Pairs of real conversions: the same input twice, a rerun with ten
+// temperatures nudged, the two samples, two windows.
+TEST(Plausibility, ComparePairsOfRealConversions) {
+  auto gfs = sample("gfs.grb"), gfs2 = sample("gfs.t12z.pgrbf120.2p5deg.grib2");
+  if (!gfs || !gfs2) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  make_case(*gfs, "20,60,-30,40", "a");
+  make_case(*gfs, "20,60,-30,40", "same");
+  make_case(*gfs, "20,60,-30,40", "nudged");
+  edit_fields(
+      [](auto& r) {
+        for (std::size_t n = 0; n < 10; ++n) r[level_record(kTp, k500)][n] += 0.01f;
+      },
+      "nudged");
+  make_case(*gfs2, "20,60,-30,40", "other");
+  make_case(*gfs, "-40,10,-85,-30", "south");
+  std::map<std::string, std::string> work;
+  for (const char* dir : {"a", "same", "nudged", "other", "south"})
+    work[dir] = std::string(dir) + "/" + convert(dir);
+  const std::string a = work["a"];
+  const struct {
+    const char* b;
+    std::vector<std::string> options;
+    int status;
+    std::string out;  // the whole answer, or its first line
+  } cases[] = {
+      {"same", {}, 0, "same: " + a + " and " + work["same"] + ", 137 records; tolerance exact\n"},
+      {"nudged",
+       {},
+       1,
+       "differ: " + a + " and " + work["nudged"] +
+           ": 2 of 137 records; tolerance exact\n"
+           "record 88, Specific humidity, 500 hPa: 9 of 493 points differ, largest 3.6339e-07 kg/kg at (1, "
+           "17),"
+           " relative 0.000854078 at (5, 17); missing in A only 0, in B only 0\n"
+           "record 113, Temperature, 500 hPa: 10 of 493 points differ, largest 0.00999451 K at (1, 17), "
+           "relative"
+           " 3.92696e-05 at (10, 17); missing in A only 0, in B only 0\n"},
+      {"nudged",
+       {"--tolerance=tp:abs=0.01", "--tolerance=qnew2:rel=1e-3"},
+       0,
+       "same: " + a + " and " + work["nudged"] + ", 137 records; tolerance qnew2:rel=0.001 tp:abs=0.01\n"},
+      // Another forecast on the same grid: all but the land-sea mask and the topography.
+      {"other", {}, 1, "differ: " + a + " and " + work["other"] + ": 135 of 137 records; tolerance exact\n"},
+      {"south",
+       {},
+       1,
+       "differ: " + a + " and " + work["south"] + ": grid, values not compared; tolerance exact\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.b) + " " + std::to_string(c.options.size()));
+    std::vector<std::string> args = {"--compare", a, work[c.b]};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = run(INSPECT_WORK_FILE_BIN, args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    if (c.out.find('\n') + 1 == c.out.size() && c.status == 1) {
+      EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.out);
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+  }
 }
 
 }  // namespace
