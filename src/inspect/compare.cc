@@ -17,6 +17,7 @@ namespace {
 
 // Values read from each file at a time: large reads, two buffers of 4 MiB.
 constexpr int64_t kChunk = int64_t{1} << 20;
+constexpr int64_t kBlock = 256;
 
 std::string label_text(const FieldLabel& l) {
   return '"' + l.name + " (" + (l.unit.empty() ? " " : l.unit) + ")\"";
@@ -112,8 +113,15 @@ RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb,
     vb.resize(static_cast<std::size_t>(m));
     read_values(*a.w, ra, first, va);
     read_values(*b.w, rb, first, vb);
-    if (std::memcmp(va.data(), vb.data(), va.size() * sizeof(float)) == 0) continue;
-    compare_chunk(a.g, t, va.data(), vb.data(), first, m, d);
+    // Most values are bit for bit the same: blocks that memcmp finds equal
+    // cost a vector compare, and only the others are looked at point by point.
+    for (int64_t b0 = 0; b0 < m; b0 += kBlock) {
+      const int64_t nb = std::min(kBlock, m - b0);
+      const float* x = va.data() + b0;
+      const float* y = vb.data() + b0;
+      if (std::memcmp(x, y, static_cast<std::size_t>(nb) * sizeof(float)) != 0)
+        compare_chunk(a.g, t, x, y, first + b0, nb, d);
+    }
   }
   return d;
 }
