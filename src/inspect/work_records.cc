@@ -46,6 +46,8 @@ void to_host(float* p, std::size_t n) {
 WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path) {
   RegularFile f = open_regular_file(path);
   WorkRecords w{path, std::move(f.fd), int64_t{g.nx()} * g.ny()};
+  // Below 2^31 bytes a record, as the parser makes sure, and fewer than 2^24
+  // levels in a grid description file of at most 16 MiB: the product fits.
   const int64_t length = 4 * w.values;
   const int64_t want = record_count(g) * length;
   const int64_t size = f.size;

@@ -176,6 +176,15 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
        {"fx.MULwrk"},
        1,
        "inspect_work_file: fx.MULwrk.gdsinfo: a grid of 4 x 0 points (kgds(2) x kgds(3)) holds no point\n"},
+      {"grid of 2^31 - 1 by 2^31 - 1 points",
+       [](std::string& g, std::string&) {
+         replace_once(g, "          4 kgds(2)", "  2147483647 kgds(2)");
+         replace_once(g, "          3 kgds(3)", "  2147483647 kgds(3)");
+       },
+       {"fx.MULwrk"},
+       1,
+       "inspect_work_file: fx.MULwrk.gdsinfo: a grid of 2147483647 x 2147483647 points makes records longer"
+       " than 2^31 - 1 bytes\n"},
       {"label out of place",
        [](std::string& g, std::string&) { replace_once(g, "Temperature  layer 2", "Temperature  layer 3"); },
        {"fx.MULwrk"},
