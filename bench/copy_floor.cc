@@ -9,10 +9,21 @@
 #include <unistd.h>
 
 #include "floor_io.h"
+#include "helper_cli/helper_cli.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: copy_floor INPUT RECORD_BYTES OUTPUT OUTPUT_BYTES\n"
+    "Reads INPUT in pieces of RECORD_BYTES and writes OUTPUT_BYTES bytes to OUTPUT: the\n"
+    "floor the benchmark measures a conversion against.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = i2m::answer_help_or_version(argc, argv, "copy_floor", kUsage)) return *status;
   if (argc != 5) {
-    std::fprintf(stderr, "usage: copy_floor INPUT RECORD_BYTES OUTPUT OUTPUT_BYTES\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const size_t record = std::stoull(argv[2]);

@@ -15,11 +15,23 @@
 #include <unistd.h>
 
 #include "floor_io.h"
+#include "helper_cli/helper_cli.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: holding_floor [--huge-pages] INPUT OUTPUT OUTPUT_BYTES\n"
+    "Reads all of INPUT into one fresh mapping (with transparent huge pages when asked)\n"
+    "and writes OUTPUT_BYTES bytes of it to OUTPUT: the least a conversion that holds\n"
+    "every field can cost.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = i2m::answer_help_or_version(argc, argv, "holding_floor", kUsage)) return *status;
   const bool huge = argc > 1 && std::strcmp(argv[1], "--huge-pages") == 0;
   if (argc != 4 + huge) {
-    std::fprintf(stderr, "usage: holding_floor [--huge-pages] INPUT OUTPUT OUTPUT_BYTES\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   char** arg = argv + 1 + huge;

@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "format/control_file.h"
 #include "support/run_binary.h"
 
 namespace i2m::testing {
 
 // The files a case is made of, in the working directory.
-inline const std::vector<std::string> kCaseFiles = {"InputModelInf.txt", "adate.txt", "anl.bin"};
+inline const std::vector<std::string> kCaseFiles = {std::string(kControlFileName), std::string(kDateFileName),
+                                                    "anl.bin"};
 
 // The bytes of files as they were when taken, to compare after a run.
 class Snapshot {
@@ -37,8 +39,10 @@ void expect_no_outputs(const std::string& stem);
 void expect_only_case_files(const std::vector<std::string>& also = {});
 
 // A run of the converter with the fault shim preloaded; `fault` holds the
-// shim's settings as NAME=value (see support/fault_shim.cc).
-RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault);
+// shim's settings as NAME=value (see support/fault_shim.cc), `wrapper` a
+// command that runs the converter (nohup, say).
+RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault,
+                         const std::vector<std::string>& wrapper = {});
 
 // The last line of the console output, line feed included.
 std::string last_line(const std::string& out);
