@@ -45,6 +45,7 @@ void check_lapse(const GridInfo& g, const LevelMedians& m, int32_t k, ContentRep
       Check::kLapse,
       {record_of_level(g, kTemperature, k), g.fields[kTemperature].name, layer_text(g, k), "K/km"}, lapse,
       kMinLapse, kMaxLapse);
+  r.counted = "layers";
   r.detail = format_number(lapse) + " K/km between the level medians " + format_number(t0) + " K and " +
              format_number(t1) + " K";
   r.limit = format_number(kMinLapse) + " to " + format_number(kMaxLapse) + " K/km";

@@ -178,6 +178,8 @@ TEST(ContentChecks, MissingPointsAreLeftOutOfTheLayerChecks) {
       EXPECT_EQ(c.of, 11) << describe(c);
     } else if (c.check == Check::kThickness) {
       EXPECT_EQ(c.of, 10) << describe(c);
+    } else if (c.check == Check::kSaturation && c.record == 11) {
+      EXPECT_EQ(c.of, 11) << describe(c);  // humidity at 850 hPa, one temperature missing
     }
   }
 }
