@@ -1,21 +1,26 @@
 # What `cmake --install` puts under the prefix, the man pages and the Debian
 # package. Layout:
 #   bin/                      the programs, the batch driver, i2m-view
-#   share/input2modeldata/    tables/, python/i2m_view/, slurm/
+#   lib/python3/dist-packages i2m_view/ and its metadata, which registers its
+#                             xarray engine, and i2m_batch/ (the batch driver);
+#                             Debian's python3 looks there under /usr
+#   share/input2modeldata/    tables/, slurm/
 #   share/man/man1/           one page per program, gzipped
 #   share/doc/input2modeldata README.md, docs/ (its pages and pictures), and
 #                             from package.cmake copyright, changelog.Debian.gz
 # I2M_PACKAGE, I2M_DATADIR and I2M_TABLES_FROM_BIN are set before the
 # programs, which find their data through them.
 set(I2M_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/${I2M_PACKAGE}")
-file(RELATIVE_PATH i2m_python_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${I2M_DATADIR}/python")
+set(I2M_PYTHONDIR "lib/python3/dist-packages")
+file(RELATIVE_PATH i2m_python_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${I2M_PYTHONDIR}")
 
-# The scripts with their version filled in, in the build tree beside the
-# Python package copy, so that they run from there as they will installed.
+# The scripts and the Python packages with their version, in the build tree,
+# so that they run from there as they will installed. The batch driver's
+# launchers find their package at PYTHON_DIR from their own folder.
 set(i2m_staged "${PROJECT_BINARY_DIR}/staged")
-function(i2m_stage_script source target)
+function(i2m_stage_script source target python_dir)
   file(READ "${source}" text)
-  string(REPLACE "@I2M_VERSION@" "${I2M_VERSION}" text "${text}")
+  string(REPLACE "PYTHON_DIR = \"../python\"" "PYTHON_DIR = \"${python_dir}\"" text "${text}")
   file(WRITE "${target}.new" "${text}")
   configure_file("${target}.new" "${target}" COPYONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -24,15 +29,35 @@ function(i2m_stage_script source target)
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
 endfunction()
 foreach(s convert-many convert-one slurm/convert-array.sbatch)
-  i2m_stage_script("${PROJECT_SOURCE_DIR}/scripts/${s}" "${i2m_staged}/bin/${s}")
+  i2m_stage_script("${PROJECT_SOURCE_DIR}/scripts/${s}" "${i2m_staged}/bin/${s}" "../python")
+endforeach()
+foreach(s convert-many convert-one)
+  i2m_stage_script("${PROJECT_SOURCE_DIR}/scripts/${s}" "${PROJECT_BINARY_DIR}/${s}.installed"
+                   "${i2m_python_from_bin}")
 endforeach()
 
-file(GLOB i2m_python_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/python/i2m_view/*.py")
-foreach(f ${i2m_python_sources})
-  get_filename_component(name "${f}" NAME)
-  configure_file("${f}" "${i2m_staged}/python/i2m_view/${name}" COPYONLY)
+set(i2m_python_sources)
+foreach(package i2m_view i2m_batch)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/python/${package}/*.py")
+  foreach(f ${sources})
+    get_filename_component(name "${f}" NAME)
+    configure_file("${f}" "${i2m_staged}/python/${package}/${name}" COPYONLY)
+  endforeach()
+  configure_file(cmake/templates/_version.py.in "${i2m_staged}/python/${package}/_version.py" @ONLY)
+  list(APPEND i2m_python_sources ${sources})
 endforeach()
-configure_file(cmake/templates/_version.py.in "${i2m_staged}/python/i2m_view/_version.py" @ONLY)
+# The distribution's metadata beside the package: importlib.metadata finds
+# the entry point of the xarray engine there. The version is already in
+# Python's spelling (a release, then +git... as a local label).
+set(i2m_dist_info "${i2m_staged}/python/i2m_view-${I2M_VERSION}.dist-info")
+file(GLOB i2m_old_dist_info "${i2m_staged}/python/i2m_view-*.dist-info")
+list(REMOVE_ITEM i2m_old_dist_info "${i2m_dist_info}")
+if(i2m_old_dist_info)
+  file(REMOVE_RECURSE ${i2m_old_dist_info})
+endif()
+configure_file(cmake/templates/METADATA.in "${i2m_dist_info}/METADATA" @ONLY)
+configure_file(cmake/templates/entry_points.txt "${i2m_dist_info}/entry_points.txt" COPYONLY)
+file(WRITE "${i2m_dist_info}/top_level.txt" "i2m_view\n")
 # The staged i2m-view finds the staged package; the installed one its own.
 set(I2M_PYTHON_FROM_BIN "../python")
 configure_file(cmake/templates/i2m-view.in "${i2m_staged}/bin/i2m-view" @ONLY
@@ -45,14 +70,16 @@ install(TARGETS Input2ModelData inspect_work_file RUNTIME DESTINATION "${CMAKE_I
 if(TARGET grib2input)
   install(TARGETS grib2input RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
-install(PROGRAMS "${i2m_staged}/bin/convert-many" "${i2m_staged}/bin/convert-one"
-        DESTINATION "${CMAKE_INSTALL_BINDIR}")
+foreach(s convert-many convert-one)
+  install(PROGRAMS "${PROJECT_BINARY_DIR}/${s}.installed" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME ${s})
+endforeach()
 install(PROGRAMS "${PROJECT_BINARY_DIR}/i2m-view.installed" DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME i2m-view)
 install(PROGRAMS "${i2m_staged}/bin/slurm/convert-array.sbatch" DESTINATION "${I2M_DATADIR}/slurm")
 install(DIRECTORY share/tables/ DESTINATION "${I2M_DATADIR}/tables" FILES_MATCHING PATTERN "*.table")
-install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_DATADIR}/python"
-        FILES_MATCHING PATTERN "*.py")
+install(DIRECTORY "${i2m_staged}/python/i2m_view" "${i2m_staged}/python/i2m_batch"
+        DESTINATION "${I2M_PYTHONDIR}" FILES_MATCHING PATTERN "*.py")
+install(DIRECTORY "${i2m_dist_info}" DESTINATION "${I2M_PYTHONDIR}")
 install(FILES README.md DESTINATION "${I2M_DOCDIR}")
 install(DIRECTORY docs DESTINATION "${I2M_DOCDIR}" FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
@@ -75,17 +102,12 @@ if(HELP2MAN)
   if(TARGET grib2input)
     i2m_man_page(grib2input "$<TARGET_FILE:grib2input>" "write an Input2ModelData case from GRIB files" grib2input)
   endif()
-  i2m_man_page(convert-many "${i2m_staged}/bin/convert-many" "convert many analysis times in parallel" "${i2m_staged}/bin/convert-many")
-  i2m_man_page(convert-one "${i2m_staged}/bin/convert-one" "convert one case directory of convert-many" "${i2m_staged}/bin/convert-one")
-  # i2m-view's --help imports matplotlib: its page needs Debian's Python packages.
-  execute_process(COMMAND /usr/bin/python3 -c "import numpy, xarray, matplotlib"
-                  RESULT_VARIABLE i2m_python_status OUTPUT_QUIET ERROR_QUIET)
-  if(i2m_python_status EQUAL 0)
-    i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view" "draw maps and profiles of a model work file"
-                 "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})
-  else()
-    message(STATUS "/usr/bin/python3 lacks numpy, xarray or matplotlib: no man page for i2m-view")
-  endif()
+  i2m_man_page(convert-many "${i2m_staged}/bin/convert-many" "convert many analysis times in parallel"
+               "${i2m_staged}/bin/convert-many" ${i2m_python_sources})
+  i2m_man_page(convert-one "${i2m_staged}/bin/convert-one" "convert and check case folders of convert-many"
+               "${i2m_staged}/bin/convert-one" ${i2m_python_sources})
+  i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view" "draw maps and profiles of a model work file, export it as CF NetCDF"
+               "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})
   # Installed gzipped, as Debian wants them; -n keeps name and time out, so
   # that the same page gives the same bytes.
   set(i2m_compressed_pages)

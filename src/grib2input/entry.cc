@@ -12,6 +12,7 @@
 #include "grib2input/case_writer.h"
 #include "grib2input/collect.h"
 #include "grib2input/errors.h"
+#include "grib2input/list_times.h"
 #include "grib2input/options.h"
 #include "grib2input/table.h"
 #include "grib2input/table_file.h"
@@ -65,6 +66,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       out.flush();
       return out ? kExitOk : kExitFailed;
     }
+    if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
     Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitOk;
     Collected c = collect(o.files, table, o.window);

@@ -28,13 +28,17 @@ const char* const kUsage =
     "                       (default TABLE-YYYYMMDDHH)\n"
     "      --check-options  check the options and read the table, then exit\n"
     "                       without reading GRIB files\n"
+    "      --list-times     only list each file's valid times from the message\n"
+    "                       headers, one tab-separated line per file and time:\n"
+    "                       time TIME MESSAGES POINTS FILE, or error REASON FILE\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "Writes InputModelInf.txt, adate.txt, fields_YYYYMMDDHH.bin and stdin.txt;\n"
     "then run: cd DIR && Input2ModelData < stdin.txt\n"
     "Exit status: 0 case written, 1 out of memory, 2 bad usage, unreadable or\n"
-    "unsuitable input, or a file that cannot be written.\n";
+    "unsuitable input, or a file that cannot be written; with --list-times 0\n"
+    "every file listed, 2 some file could not be.\n";
 
 namespace {
 
@@ -105,6 +109,7 @@ std::string label(std::string_view s) {
 // Long options without a short form.
 constexpr int kVersionOption = 256;
 constexpr int kCheckOption = 257;
+constexpr int kListOption = 258;
 
 Fill fill(std::string_view s) {
   if (s == "error") return Fill::kError;
@@ -125,6 +130,7 @@ Options parse_options(int argc, char** argv) {
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {"check-options", no_argument, nullptr, kCheckOption},
+                                 {"list-times", no_argument, nullptr, kListOption},
                                  {nullptr, 0, nullptr, 0}};
   Options o;
   optind = 0;  // full reset: parse_options may run more than once in a process
@@ -141,6 +147,7 @@ Options parse_options(int argc, char** argv) {
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;
+      case kListOption: o.list_times = true; break;
       case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
         throw UsageError("unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
@@ -148,7 +155,7 @@ Options parse_options(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);
-  if (o.table.empty()) throw UsageError("no mapping table given (--table FILE)");
+  if (o.table.empty() && !o.list_times) throw UsageError("no mapping table given (--table FILE)");
   if (o.files.empty() && !o.check_options) throw UsageError("no GRIB file given");
   if (o.output.empty()) throw UsageError("--output: empty directory name");
   return o;

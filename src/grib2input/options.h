@@ -15,6 +15,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool check_options = false;  // stop after the options and the table
+  bool list_times = false;     // only list each file's valid times
   std::string table;
   std::optional<Window> window;
   LevelOptions levels;
