@@ -9,7 +9,7 @@
 #include "common/temporaries.h"
 #include "convert/driver/conv2model.h"
 #include "convert/driver/stdin_lines.h"
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 

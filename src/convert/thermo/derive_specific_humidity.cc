@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "convert/checks/check_missing_data.h"
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 

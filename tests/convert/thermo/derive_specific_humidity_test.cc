@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 namespace {

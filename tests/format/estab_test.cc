@@ -1,4 +1,4 @@
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 #include <cmath>
 #include <cstdint>
