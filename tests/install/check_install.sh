@@ -3,8 +3,16 @@
 # BUILD, lists its contents and has lintian check it, installs BUILD into a
 # scratch prefix and runs the installed tools from an unrelated folder, on a
 # synthetic sample case and on a real GFS sample (python-grib-doc).
-# Usage: check_install.sh BUILD
+# Usage: check_install.sh BUILD. Exit 77: skipped (the packaging tools are
+# missing outside CI).
 set -euo pipefail
+for tool in cpack dpkg-deb lintian; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "check_install: $tool is not installed (apt-get install cmake dpkg-dev lintian)" >&2
+    [[ ${CI:-} == true ]] && exit 1
+    exit 77
+  fi
+done
 build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -43,7 +51,6 @@ version=$(dpkg-deb -f "$deb" Version)
 entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/input2modeldata/changelog.Debian.gz | gzip -d |
   sed -n 1p)
 [[ $entry == "input2modeldata ($version) "* ]] || fail "the changelog's first entry is not $version: $entry"
-command -v lintian > /dev/null || fail "lintian is not installed (apt-get install lintian)"
 lintian --fail-on error "$deb" > "$tmp/lintian.txt" 2>&1 || fail "lintian finds errors: $(cat "$tmp/lintian.txt")"
 
 prefix=$tmp/prefix
