@@ -2,8 +2,9 @@
 # package. Layout:
 #   bin/                      the programs, the batch driver, i2m-view
 #   share/input2modeldata/    tables/, python/i2m_view/, slurm/
-#   share/man/man1/           one page per program
-#   share/doc/input2modeldata README.md, docs/ (its pages and pictures), copyright
+#   share/man/man1/           one page per program, gzipped
+#   share/doc/input2modeldata README.md, docs/ (its pages and pictures), and
+#                             from package.cmake copyright, changelog.Debian.gz
 # I2M_PACKAGE, I2M_DATADIR and I2M_TABLES_FROM_BIN are set before the
 # programs, which find their data through them.
 set(I2M_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/${I2M_PACKAGE}")
@@ -54,7 +55,6 @@ install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_DATADIR}/py
         FILES_MATCHING PATTERN "*.py")
 install(FILES README.md DESTINATION "${I2M_DOCDIR}")
 install(DIRECTORY docs DESTINATION "${I2M_DOCDIR}" FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
-install(FILES LICENSE DESTINATION "${I2M_DOCDIR}" RENAME copyright)
 
 # Man pages from each program's --help and --version.
 find_program(HELP2MAN help2man)
@@ -86,24 +86,15 @@ if(HELP2MAN)
   else()
     message(STATUS "/usr/bin/python3 lacks numpy, xarray or matplotlib: no man page for i2m-view")
   endif()
-  add_custom_target(man_pages ALL DEPENDS ${i2m_pages})
-  install(FILES ${i2m_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  # Installed gzipped, as Debian wants them; -n keeps name and time out, so
+  # that the same page gives the same bytes.
+  set(i2m_compressed_pages)
+  foreach(page ${i2m_pages})
+    add_custom_command(OUTPUT "${page}.gz" COMMAND gzip -9 -n -k -f "${page}" DEPENDS "${page}" VERBATIM)
+    list(APPEND i2m_compressed_pages "${page}.gz")
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${i2m_compressed_pages})
+  install(FILES ${i2m_compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 else()
   message(STATUS "help2man not found: no man pages (apt-get install help2man)")
 endif()
-
-# cpack -G DEB: the same tree under /usr. dpkg-shlibdeps finds the libraries
-# (libc, libstdc++, ecCodes); the scripts' needs are listed by hand.
-set(CPACK_PACKAGE_NAME "${I2M_PACKAGE}")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Initial data for a regional atmospheric model from pressure-level fields")
-set(CPACK_PACKAGE_CONTACT "Input2ModelData maintainers <input2modeldata@localhost>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "python3, python3-numpy, python3-xarray, python3-matplotlib, libeccodes-tools, util-linux")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel, python3-netcdf4")
-set(CPACK_GENERATOR DEB)
-include(CPack)

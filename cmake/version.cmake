@@ -1,22 +1,46 @@
-# I2M_VERSION: the project's version, followed by `git describe` when the
-# source is a git checkout, so that a build between releases names its commit.
+# I2M_VERSION, which every program prints and the Debian package carries: the
+# project's version alone for a clean checkout of its tag v<version> or a
+# source tree without git; otherwise <version>+git<N>.<commit>, N counting the
+# commits in the history, so that a build of a later commit sorts after an
+# earlier one and after the release (as dpkg --compare-versions orders them),
+# and .dirty after it for a tree with changes not committed.
 set(I2M_VERSION "${PROJECT_VERSION}")
 find_package(Git QUIET)
+# i2m_git(VAR ARGS...): git's output in the source tree, empty where it fails;
+# package.cmake asks it too.
+function(i2m_git out)
+  execute_process(COMMAND "${GIT_EXECUTABLE}" ${ARGN} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                  OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    set(text "")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 if(GIT_FOUND)
-  execute_process(COMMAND "${GIT_EXECUTABLE}" describe --always --dirty
-                  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-                  OUTPUT_VARIABLE i2m_describe OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE i2m_git_status ERROR_QUIET)
-  execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --absolute-git-dir
-                  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-                  OUTPUT_VARIABLE i2m_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(i2m_git_status EQUAL 0 AND i2m_describe)
-    string(APPEND I2M_VERSION "-${i2m_describe}")
-    # A commit changes the index: configure again so the version follows it.
-    if(EXISTS "${i2m_git_dir}/index")
-      set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                   "${i2m_git_dir}/HEAD" "${i2m_git_dir}/index")
+  i2m_git(i2m_head rev-parse -q --verify HEAD)
+endif()
+if(i2m_head)
+  i2m_git(i2m_commit rev-parse --short HEAD)
+  i2m_git(i2m_count rev-list --count HEAD)
+  i2m_git(i2m_changes status --porcelain --untracked-files=no)
+  i2m_git(i2m_tag_commit rev-parse -q --verify "refs/tags/v${PROJECT_VERSION}^{commit}")
+  if(NOT i2m_tag_commit STREQUAL i2m_head OR i2m_changes)
+    string(APPEND I2M_VERSION "+git${i2m_count}.${i2m_commit}")
+    if(i2m_changes)
+      string(APPEND I2M_VERSION ".dirty")
     endif()
+  endif()
+  i2m_git(i2m_shallow rev-parse --is-shallow-repository)
+  if(i2m_shallow STREQUAL "true")
+    message(WARNING "A shallow clone counts too few commits for the version to sort after earlier "
+                    "builds: git fetch --unshallow")
+  endif()
+  # A commit changes the index: configure again so the version follows it.
+  i2m_git(i2m_git_dir rev-parse --absolute-git-dir)
+  if(EXISTS "${i2m_git_dir}/index")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${i2m_git_dir}/HEAD" "${i2m_git_dir}/index")
   endif()
 endif()
 message(STATUS "Version: ${I2M_VERSION}")

@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   i2m::fuzz::enter_scratch_dir();
-  i2m::fuzz::put_file("InputModelInf.txt", data, size);
+  i2m::fuzz::put_file(std::string(i2m::kControlFileName), data, size);
   static const uint8_t date[] = "2024010112\n";
-  i2m::fuzz::put_file("adate.txt", date, sizeof date - 1);
+  i2m::fuzz::put_file(std::string(i2m::kDateFileName), date, sizeof date - 1);
   i2m::RunConfig cfg;
   i2m::WorkArrays wa;
   std::ostringstream out;

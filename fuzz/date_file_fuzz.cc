@@ -21,8 +21,9 @@ constexpr char kEcho[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   i2m::fuzz::enter_scratch_dir();
-  i2m::fuzz::put_file("InputModelInf.txt", reinterpret_cast<const uint8_t*>(kControl), sizeof kControl - 1);
-  i2m::fuzz::put_file("adate.txt", data, size);
+  i2m::fuzz::put_file(std::string(i2m::kControlFileName), reinterpret_cast<const uint8_t*>(kControl),
+                      sizeof kControl - 1);
+  i2m::fuzz::put_file(std::string(i2m::kDateFileName), data, size);
   i2m::RunConfig cfg;
   i2m::WorkArrays wa;
   std::ostringstream out;

@@ -14,6 +14,7 @@
 #include "convert/input/read_input_fields.h"
 #include "convert/run_config.h"
 #include "convert/work_arrays.h"
+#include "format/constants.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -29,7 +30,7 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
   o.wa = i2m::make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
   std::ostringstream out, err;
   try {
-    i2m::read_input_fields(i2m::fit_field(path), cfg, o.wa, out, err);
+    i2m::read_input_fields(path, cfg, o.wa, out, err);
     o.ok = true;
   } catch (const i2m::FileFault& e) {
     const std::string what = e.what();
@@ -50,7 +51,7 @@ bool same_fields(const i2m::WorkArrays& a, const i2m::WorkArrays& b) {
   using i2m::Array;
   for (Array f : {Array::ht, Array::tp, Array::uw, Array::vw, Array::rh, Array::q})
     if (n3 > 0 && std::memcmp(a[f], b[f], n3) != 0) return false;
-  return std::memcmp(a.slp(), b.slp(), a.nxy() * i2m::RunConfig::nsfcfld * sizeof(float)) == 0;
+  return std::memcmp(a.slp(), b.slp(), a.nxy() * i2m::kSlots * sizeof(float)) == 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/input_writer.h"
 #include "samplecase/sample_case.h"
 
 namespace {

@@ -21,7 +21,20 @@ inline uint32_t load_be32(const unsigned char* p) {
   return kHostIsLittleEndian ? swap32(v) : v;
 }
 
+// Writes v as a big-endian 32-bit word at p.
+inline void store_be32(unsigned char* p, uint32_t v) {
+  if constexpr (kHostIsLittleEndian) v = swap32(v);
+  std::memcpy(p, &v, 4);
+}
+
 // Turns n big-endian 4-byte floats at src into host floats at dst.
 void load_be_floats(float* dst, const unsigned char* src, std::size_t n);
+
+// Turns n host floats at src into big-endian 4-byte floats at dst.
+void store_be_floats(unsigned char* dst, const float* src, std::size_t n);
+
+// The same two for little-endian words; dst may be src itself.
+void load_le_floats(float* dst, const unsigned char* src, std::size_t n);
+void store_le_floats(unsigned char* dst, const float* src, std::size_t n);
 
 }  // namespace i2m

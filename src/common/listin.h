@@ -3,7 +3,8 @@
 // line and ignores whatever follows its last value on the line it ends on.
 // A carriage return that ends a line belongs to the line end; any other one
 // separates values like a blank.
-// Every fault throws IoError naming the file, the line and the text.
+// A fault in the text throws ContentError naming the file, the line and the
+// text; a failed read throws IoError.
 // Repeat counts, empty values between commas and a slash ending a read are
 // not part of this dialect; they are reported as faults.
 #pragma once

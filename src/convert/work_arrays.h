@@ -40,12 +40,6 @@ class WorkArrays {
   std::size_t nlev() const { return s_.nlev; }    // levels held (nz, or 0 when nz < 1)
   std::size_t bytes() const { return s_.bytes; }  // size of the whole mapping
 
-  // Set by the input reader, which replaces the upstream missing flags while
-  // each value is in cache, so that the level checks need not pass over the
-  // fields again.
-  bool flags_replaced() const { return s_.flags_replaced; }
-  void set_flags_replaced() { s_.flags_replaced = true; }
-
   // Level k (from 1) of a 3D field, or slot k of slp.
   float* level(float* field, std::size_t k) const { return field + (k - 1) * s_.nxy; }
 
@@ -61,7 +55,6 @@ class WorkArrays {
     std::array<float*, static_cast<std::size_t>(Array::count)> arrays{};
     std::size_t nxy = 0;
     std::size_t nlev = 0;
-    bool flags_replaced = false;
   };
   State s_;
 };

@@ -33,6 +33,10 @@ enum Slot : int {
   kSoilm4,
 };
 
+// The longest record either file holds, in bytes: its length is a 32-bit
+// signed count.
+inline constexpr int64_t kMaxRecordBytes = (int64_t{1} << 31) - 1;
+
 // Levels below the top five carry specific humidity in the input field file.
 constexpr int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
 

@@ -1,6 +1,8 @@
-// The input field file: big-endian sequential records, each a 4-byte length,
-// one horizontal field of 4-byte floats, the length again. The records come
-// in groups, in this order.
+// The input field file: big-endian sequential records, each a 4-byte length
+// L, L bytes of payload, L again. A payload holds one horizontal field of
+// nx × ny 4-byte floats, rows north to south. The records come in groups, in
+// this order. format/input_reader.h reads them, format/input_writer.h writes
+// them.
 #pragma once
 
 #include <array>

@@ -3,14 +3,13 @@
 #include <cstddef>
 #include <system_error>
 
+#include "format/constants.h"
 #include "format/grid_description.h"
 #include "format/layout_error.h"
 
 namespace i2m {
 
 namespace {
-
-constexpr int64_t kMaxRecordBytes = (int64_t{1} << 31) - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 

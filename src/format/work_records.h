@@ -1,10 +1,14 @@
 // The model work file: fixed-length little-endian records, one horizontal
 // field of 4-byte floats each, no header and no markers. First the nz levels
 // (bottom first) of each 3D field, in label order, then the surface slots.
+// The two functions at the end write and read its values whatever the
+// host's byte order.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "format/constants.h"
@@ -30,5 +34,14 @@ inline constexpr std::array<std::string_view, kSlots> kSlotLabels{
 constexpr int64_t record_of_level(int32_t nz, int f, int32_t k) { return int64_t{f} * nz + k; }
 constexpr int64_t record_of_slot(int32_t nz, int s) { return int64_t{kFields3d} * nz + s; }
 constexpr int64_t work_record_count(int32_t nz) { return record_of_slot(nz, kSlots); }
+
+// Writes the n floats at p to `fd` as little-endian words; `path` names the
+// file in messages. Throws IoError.
+void write_work_values(int fd, const float* p, std::size_t n, const std::string& path);
+
+// Reads exactly n values from byte `offset` of `fd` into dst, in host byte
+// order. The size of the file was checked on opening, so a short read is an
+// IoError as much as a failed one.
+void read_work_values(int fd, int64_t offset, float* dst, std::size_t n, const std::string& path);
 
 }  // namespace i2m

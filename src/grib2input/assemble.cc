@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 #include "grib2input/humidity.h"
 #include "grib2input/narrow.h"
 
@@ -92,11 +92,11 @@ class Assembler {
     std::string name(name_of(e->field));
     switch (e->fallback.kind) {
       case Fallback::kNone: return false;
-      case Fallback::kFlag: out.assign(a_.nxy, kFlag); return true;
+      case Fallback::kFlag: out.assign(a_.nxy, kUpstreamFlag); return true;
       case Fallback::kValue: out.assign(a_.nxy, e->fallback.value); return true;
       case Fallback::kFromRh:
         derive_q_ = true;
-        out.assign(a_.nxy, kFlag);
+        out.assign(a_.nxy, kUpstreamFlag);
         return true;
     }
     return false;
@@ -119,7 +119,8 @@ class Assembler {
   void air(Field f) {
     const Entry* e = entry(f);
     Levels& h = have(e);
-    std::size_t n = f == Field::kQ ? q_levels(a_.levels.size()) : a_.levels.size();
+    const std::size_t nz = a_.levels.size();
+    std::size_t n = f == Field::kQ ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(nz))) : nz;
     auto& out = a_.air[static_cast<std::size_t>(f)];
     out.resize(n);
     std::string name(name_of(f));
@@ -147,14 +148,14 @@ class Assembler {
       switch (o_.fill) {
         case Fill::kError: missing_.push_back(name + " at " + hpa(p) + " " + describe(e)); break;
         case Fill::kFlag:
-          out[k].assign(a_.nxy, kFlag);
+          out[k].assign(a_.nxy, kUpstreamFlag);
           a_.notes.push_back(name + " at " + hpa(p) + ": no message; written as the upstream missing flag");
           break;
         case Fill::kInterpolate:
           if (interpolate_logp(h, p, out[k])) {
             a_.notes.push_back(name + " at " + hpa(p) + ": no message; interpolated in log pressure");
           } else {
-            out[k].assign(a_.nxy, kFlag);
+            out[k].assign(a_.nxy, kUpstreamFlag);
             a_.notes.push_back(
                 name + " at " + hpa(p) +
                 ": no message and no level on both sides; written as the upstream missing flag");
@@ -214,10 +215,10 @@ class Assembler {
       bool flagged = false;
       for (const Entry* e : layers) {
         float v = have(e).begin()->second[n];
-        flagged = flagged || is_flag(v);
+        flagged = flagged || v == kUpstreamFlag;
         sum += ((*e->layer)[1] - (*e->layer)[0]) * static_cast<double>(v);
       }
-      out[n] = flagged ? kFlag : to_float(sum / total);
+      out[n] = flagged ? kUpstreamFlag : to_float(sum / total);
     }
   }
 

@@ -43,9 +43,6 @@ struct Assembled {
   }
 };
 
-// Levels of q the format carries for nz levels.
-inline std::size_t q_levels(std::size_t nz) { return nz > 5 ? nz - 5 : 0; }
-
 // Throws InputError listing, all at once, every field, level and layer that
 // the table asks for and neither the files nor a fill or fallback provide.
 // The fields move out of `c`, which holds none afterwards, so that the case

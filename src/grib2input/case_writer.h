@@ -12,9 +12,6 @@
 
 namespace i2m::grib {
 
-// The control file's label field, in bytes.
-inline constexpr std::size_t kLabelWidth = 20;
-
 // The length of the longest prefix of `s` of at most `n` bytes that does not
 // end inside a UTF-8 sequence.
 std::size_t utf8_prefix(std::string_view s, std::size_t n);

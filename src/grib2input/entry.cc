@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/report.h"
 #include "common/version.h"
+#include "format/control_file.h"
 #include "grib2input/assemble.h"
 #include "grib2input/case_writer.h"
 #include "grib2input/collect.h"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "common/failure.h"
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -67,7 +67,7 @@ class Message {
 
   std::vector<double> values() const {
     // Points that a bitmap marks as missing decode to the upstream flag.
-    check(codes_set_double(h_, "missingValue", static_cast<double>(kFlag)), "missingValue");
+    check(codes_set_double(h_, "missingValue", static_cast<double>(kUpstreamFlag)), "missingValue");
     std::size_t n = 0;
     check(codes_get_size(h_, "values", &n), "values");
     std::vector<double> v(n);

@@ -42,8 +42,8 @@ class ScanSink {
   virtual void field(std::size_t entry, float key, const std::vector<float>& values) = 0;
 };
 
-// Reads every message of an open GRIB file. Throws IoError for a file that
-// cannot be read or holds no GRIB message, InputError for a message on
+// Reads every message of an open GRIB file. Throws ContentError for a file
+// that cannot be decoded or holds no GRIB message, InputError for a message on
 // another grid than regular latitude-longitude, grids that differ between
 // messages, a window that does not fit, a pressure level at or below 0 hPa,
 // and two messages for one entry and level.

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "grib2input/narrow.h"
 
 namespace i2m::grib {
 
 float specific_humidity(float rh, float t, float p) {
-  if (is_flag(rh) || is_flag(t)) return kFlag;
+  if (rh == kUpstreamFlag || t == kUpstreamFlag) return kUpstreamFlag;
   double tc = static_cast<double>(t) - 273.15;
   double es = 6.112 * std::exp(17.67 * tc / (tc + 243.5));
   double e = static_cast<double>(rh) * es;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 
@@ -42,7 +42,7 @@ bool interpolate_logp(const Levels& have, float p, std::vector<float>& out) {
   float w = (la - std::log(p)) / (la - lb);
   out.resize(a.size());
   for (std::size_t n = 0; n < a.size(); ++n)
-    out[n] = is_flag(a[n]) || is_flag(b[n]) ? kFlag : a[n] + w * (b[n] - a[n]);
+    out[n] = a[n] == kUpstreamFlag || b[n] == kUpstreamFlag ? kUpstreamFlag : a[n] + w * (b[n] - a[n]);
   return true;
 }
 

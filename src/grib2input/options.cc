@@ -5,7 +5,7 @@
 #include <getopt.h>
 
 #include "common/failure.h"
-#include "grib2input/case_writer.h"
+#include "format/control_file.h"
 
 namespace i2m::grib {
 

@@ -5,7 +5,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "grib2input/narrow.h"
 
 namespace i2m::grib {
@@ -213,7 +213,7 @@ Table read_table(const std::string& path) {
 }
 
 float convert(Conversion c, double v) {
-  if (v == static_cast<double>(kFlag)) return kFlag;
+  if (v == static_cast<double>(kUpstreamFlag)) return kUpstreamFlag;
   switch (c) {
     case Conversion::kPercent:
     case Conversion::kPascal: return to_float(v / 100.0);

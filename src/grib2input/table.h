@@ -86,8 +86,8 @@ struct Table {
   std::vector<const Entry*> of(Field f) const;
 };
 
-// Parses table text; `path` names the file in messages. Throws IoError naming
-// the file and line for the first malformed line, and for every field the
+// Parses table text; `path` names the file in messages. Throws ContentError
+// naming the file and line for the first malformed line, and for every field the
 // table leaves out, all at once.
 Table parse_table(std::string_view text, const std::string& path);
 

@@ -1,5 +1,5 @@
 // The whole report as one JSON document, for workflow managers and
-// dashboards. The README lists its members.
+// dashboards. docs/checks.md lists its members.
 #pragma once
 
 #include <ostream>

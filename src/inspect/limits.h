@@ -1,5 +1,5 @@
-// The limits of the content checks. The README's table of checks gives the
-// reason for each: a physical bound, or what the real GFS samples hold with a
+// The limits of the content checks. The table of checks in docs/checks.md
+// gives the reason for each: a physical bound, or what the real GFS samples hold with a
 // margin. Pressures in hPa, heights in m.
 #pragma once
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "format/grid_description.h"
+
 namespace i2m::inspect {
 
 const char* const kUsage =
@@ -121,7 +123,7 @@ Options parse_options(const std::vector<std::string>& args) {
   if (o.check_only && (o.point || o.latlon)) throw UsageError("--check prints nothing; it takes no point");
   if (o.json && (o.point || o.latlon)) throw UsageError("--json reports the whole file; it takes no point");
   o.work_path = files[0];
-  o.gds_path = files.size() == 2 ? files[1] : files[0] + ".gdsinfo";
+  o.gds_path = files.size() == 2 ? files[1] : files[0] + std::string(kGridDescriptionSuffix);
   return o;
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-namespace i2m::inspect {
+#include "format/constants.h"
 
-inline constexpr float kMissing = -99999.0f;
+namespace i2m::inspect {
 
 struct RecordStats {
   int64_t values = 0;  // neither -99999.0 nor NaN; min, max and mean are of these

@@ -1,47 +1,12 @@
 #include "inspect/work_records.h"
 
-#include <bit>
-#include <cerrno>
-#include <unistd.h>
 #include <utility>
 
-#include "common/byteorder.h"
-#include "common/failure.h"
 #include "format/layout_error.h"
+#include "format/work_records.h"
 #include "inspect/regular_file.h"
 
 namespace i2m::inspect {
-
-namespace {
-
-// Keeps each system call below the kernel's per-call transfer limit.
-constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-
-// Exactly n bytes from `offset`; a short file is a fault, since the size was
-// checked on opening.
-void read_at(const WorkRecords& w, int64_t offset, void* buf, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(buf);
-  std::size_t got = 0;
-  while (got < n) {
-    std::size_t want = n - got < kMaxChunk ? n - got : kMaxChunk;
-    ssize_t r = ::pread(w.fd.get(), p + got, want, static_cast<off_t>(offset + static_cast<int64_t>(got)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::from_errno(w.path, "read failed", errno);
-    }
-    if (r == 0) throw IoError(w.path, "ends early: the file shrank while it was read");
-    got += static_cast<std::size_t>(r);
-  }
-}
-
-// The work file is little-endian whatever the host.
-void to_host(float* p, std::size_t n) {
-  if constexpr (!kHostIsLittleEndian) {
-    for (std::size_t i = 0; i < n; ++i) p[i] = std::bit_cast<float>(swap32(std::bit_cast<uint32_t>(p[i])));
-  }
-}
-
-}  // namespace
 
 WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path) {
   RegularFile f = open_regular_file(path);
@@ -61,14 +26,12 @@ WorkRecords open_work_records(const std::string& path, const GridInfo& g, const 
 
 void read_record(const WorkRecords& w, int64_t r, std::vector<float>& out) {
   out.resize(static_cast<std::size_t>(w.values));
-  read_at(w, (r - 1) * 4 * w.values, out.data(), out.size() * 4);
-  to_host(out.data(), out.size());
+  read_work_values(w.fd.get(), (r - 1) * 4 * w.values, out.data(), out.size(), w.path);
 }
 
 float read_value(const WorkRecords& w, int64_t r, int64_t index) {
   float v = 0;
-  read_at(w, ((r - 1) * w.values + index) * 4, &v, 4);
-  to_host(&v, 1);
+  read_work_values(w.fd.get(), ((r - 1) * w.values + index) * 4, &v, 1, w.path);
   return v;
 }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 #include "grib2input/humidity.h"
 
 namespace i2m::grib {
@@ -51,7 +51,7 @@ struct Fixture {
   }
   void surface() {
     for (std::size_t line : {7, 9, 10}) of(line)[0] = {float(line), float(line)};
-    of(11)[0] = {280, kFlag};
+    of(11)[0] = {280, kUpstreamFlag};
     of(12)[0] = {284, 290};
     of(13)[0] = {285, 286};
     of(15)[0] = {0.3f, 0.4f};
@@ -73,11 +73,11 @@ TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
   EXPECT_EQ(a.levels_of(Field::kT)[6], (V{4006, 4006}));
   EXPECT_EQ(a.field(Field::kTopo), (V{7, 7}));
   EXPECT_EQ(a.field(Field::kMslp), (V{10, 10}));
-  EXPECT_EQ(a.field(Field::kLsm), (V{1, 1}));              // fallback value
-  EXPECT_EQ(a.field(Field::kSoilm12), (V{kFlag, kFlag}));  // fallback flag
-  EXPECT_EQ(a.field(Field::kSoilm34), (V{0.3f, 0.4f}));    // one layer: copied exactly
+  EXPECT_EQ(a.field(Field::kLsm), (V{1, 1}));                              // fallback value
+  EXPECT_EQ(a.field(Field::kSoilm12), (V{kUpstreamFlag, kUpstreamFlag}));  // fallback flag
+  EXPECT_EQ(a.field(Field::kSoilm34), (V{0.3f, 0.4f}));                    // one layer: copied exactly
   // 0-10 and 10-40 cm weighted 1 : 3; a flagged layer flags the point.
-  EXPECT_EQ(a.field(Field::kSoilt12), (V{283, kFlag}));
+  EXPECT_EQ(a.field(Field::kSoilt12), (V{283, kUpstreamFlag}));
   EXPECT_EQ(a.field(Field::kSoilt34), (V{285, 286}));
   // Only the lowest nz − 5 levels of q, derived from rh and t.
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
@@ -89,11 +89,11 @@ TEST(Assemble, DerivesPlausibleSpecificHumidity) {
   f.air({1000, 900, 800, 700, 600, 500});
   f.surface();
   for (auto& [p, v] : f.of(4)) v = {293.15f, 253.15f};
-  for (auto& [p, v] : f.of(5)) v = {0.5f, kFlag};
+  for (auto& [p, v] : f.of(5)) v = {0.5f, kUpstreamFlag};
   Assembled a = f.run();
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 1u);
   EXPECT_NEAR(a.levels_of(Field::kQ)[0][0], 0.00730f, 0.00002f);  // 50 % at 20 C, 1000 hPa
-  EXPECT_EQ(a.levels_of(Field::kQ)[0][1], kFlag);
+  EXPECT_EQ(a.levels_of(Field::kQ)[0][1], kUpstreamFlag);
 }
 
 TEST(Assemble, ListsEverythingMissingAtOnce) {
@@ -124,7 +124,7 @@ TEST(Assemble, FillsMissingLevelsAsAsked) {
   Fixture f;
   f.air({1000, 850, 500});
   f.of(5).erase(850);
-  f.of(5)[1000] = {0.8f, kFlag};
+  f.of(5)[1000] = {0.8f, kUpstreamFlag};
   f.of(5)[500] = {0.4f, 0.3f};
   f.surface();
   LevelOptions o;
@@ -133,15 +133,15 @@ TEST(Assemble, FillsMissingLevelsAsAsked) {
 
   o.fill = Fill::kFlag;
   Assembled flagged = f.run(o);
-  EXPECT_EQ(flagged.levels_of(Field::kRh)[1], (V{kFlag, kFlag}));
-  EXPECT_EQ(flagged.levels_of(Field::kU)[3], (V{kFlag, kFlag}));
+  EXPECT_EQ(flagged.levels_of(Field::kRh)[1], (V{kUpstreamFlag, kUpstreamFlag}));
+  EXPECT_EQ(flagged.levels_of(Field::kU)[3], (V{kUpstreamFlag, kUpstreamFlag}));
 
   o.fill = Fill::kInterpolate;
   Assembled a = f.run(o);
   V rh850 = a.levels_of(Field::kRh)[1];
   EXPECT_NEAR(rh850[0], 0.8f - 0.4f * std::log(1000.0f / 850.0f) / std::log(2.0f), 1e-6f);
-  EXPECT_EQ(rh850[1], kFlag);
-  EXPECT_EQ(a.levels_of(Field::kU)[3], (V{kFlag, kFlag}));  // above the top: not extrapolated
+  EXPECT_EQ(rh850[1], kUpstreamFlag);
+  EXPECT_EQ(a.levels_of(Field::kU)[3], (V{kUpstreamFlag, kUpstreamFlag}));  // above the top: not extrapolated
   bool noted = false;
   for (const std::string& n : a.notes)
     noted = noted || n == "rh at 850 hPa: no message; interpolated in log pressure";
@@ -165,11 +165,11 @@ TEST(Assemble, SpecificHumidityOnFewerLevelsIsDerivedWhereItLacks) {
   f.surface();
   f.of(6)[1000] = {0.01f, 0.02f};
   f.of(4)[850] = {293.15f, 293.15f};
-  f.of(5)[850] = {0.5f, kFlag};
+  f.of(5)[850] = {0.5f, kUpstreamFlag};
   Assembled a = f.run();
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
   EXPECT_EQ(a.levels_of(Field::kQ)[0], (V{0.01f, 0.02f}));
-  EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{specific_humidity(0.5f, 293.15f, 850), kFlag}));
+  EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{specific_humidity(0.5f, 293.15f, 850), kUpstreamFlag}));
   EXPECT_EQ(a.notes.front(), "q at 850 hPa: no message; derived from rh and t");
 }
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "convert/driver/run_configuration.h"
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
@@ -23,7 +23,8 @@ Assembled constant_case(const std::vector<float>& levels) {
   a.nxy = 6;
   a.levels = levels;
   for (std::size_t f = 0; f < 6; ++f) {
-    std::size_t n = f == 5 ? q_levels(levels.size()) : levels.size();
+    std::size_t n =
+        f == 5 ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(levels.size()))) : levels.size();
     for (std::size_t k = 1; k <= n; ++k)
       a.air[f].push_back(std::vector<float>(6, static_cast<float>(10 * (f + 1) + k)));
   }
@@ -73,7 +74,7 @@ TEST(CaseWriter, RecordsFollowTheRecordTable) {
   for (int f : {40, 50})
     for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
   for (int k = 1; k <= 3; ++k) expect.push_back(float(60 + k));
-  for (int n = 0; n < 5; ++n) expect.push_back(kFlag);
+  for (int n = 0; n < 5; ++n) expect.push_back(kUpstreamFlag);
   for (float s : {71.0f, 72.0f, 73.0f, 74.0f}) expect.push_back(s);
   ASSERT_EQ(expect.size(), 56u);
   EXPECT_EQ(first_values(read_file("case/fields_2011101100.bin")), expect);
@@ -85,7 +86,7 @@ TEST(CaseWriter, FewerThanFiveLevelsGiveFiveNzPlusThirteenRecords) {
   std::vector<float> v = first_values(read_file("fields_2011101100.bin"));
   ASSERT_EQ(v.size(), 33u);
   EXPECT_EQ(v[3 + 12 + 1 + 8 - 1], 54.0f);  // the last rh record
-  EXPECT_EQ(v[24], kFlag);                  // then straight on to the unused records
+  EXPECT_EQ(v[24], kUpstreamFlag);          // then straight on to the unused records
 }
 
 TEST(CaseWriter, ValuesAreBigEndianInRowOrder) {

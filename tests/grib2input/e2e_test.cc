@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "convert/driver/run_configuration.h"
+#include "format/constants.h"
 #include "grib2input/e2e_support.h"
-#include "grib2input/flag.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
@@ -172,8 +172,8 @@ TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
   // each pair is the thickness-weighted mean of its two layers.
   std::size_t sea_m = std::lround((60 - 40.0) / 2.5), sea_n = std::lround((-20.0 + 30) / 2.5);
   ASSERT_EQ(st10.values[gfs_index(40, -20)], kBitmapMissing);
-  EXPECT_TRUE(same_bits(file.at(rec.soil(0), sea_m, sea_n), kFlag));
-  EXPECT_TRUE(same_bits(file.at(rec.soil(3), sea_m, sea_n), kFlag));
+  EXPECT_TRUE(same_bits(file.at(rec.soil(0), sea_m, sea_n), kUpstreamFlag));
+  EXPECT_TRUE(same_bits(file.at(rec.soil(3), sea_m, sea_n), kUpstreamFlag));
   std::size_t g = gfs_index(50, 10), land_m = std::lround((60 - 50.0) / 2.5),
               land_n = std::lround((10.0 + 30) / 2.5);
   ASSERT_EQ(lsm.values[g], 1.0);
@@ -199,7 +199,7 @@ TEST_F(GfsCase, WindowAcrossZeroArrivesBitForBit) {
       EXPECT_LT(sum / (17 * 29), 0.002);
     }
   }
-  for (std::size_t r = 0; r < 5; ++r) EXPECT_TRUE(same_bits(file.at(rec.unused() + r, 0, 0), kFlag));
+  for (std::size_t r = 0; r < 5; ++r) EXPECT_TRUE(same_bits(file.at(rec.unused() + r, 0, 0), kUpstreamFlag));
 }
 
 TEST_F(GfsCase, WindowAcrossDateLineWithEveryLevelInterpolated) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/flag.h"
 
 namespace i2m::grib {
 namespace {
@@ -25,7 +25,7 @@ TEST(ChooseLevels, NothingCommonIsAnError) {
 
 TEST(InterpolateLogp, IsLinearInLogPressureBetweenNeighbours) {
   Levels have;
-  have[1000] = {10, 100, kFlag};
+  have[1000] = {10, 100, kUpstreamFlag};
   have[500] = {20, 200, 5};
   have[250] = {40, 400, 6};
   V out;
@@ -33,7 +33,7 @@ TEST(InterpolateLogp, IsLinearInLogPressureBetweenNeighbours) {
   ASSERT_TRUE(interpolate_logp(have, std::sqrt(1000.0f * 500.0f), out));
   EXPECT_NEAR(out[0], 15.0f, 1e-4f);
   EXPECT_NEAR(out[1], 150.0f, 1e-3f);
-  EXPECT_EQ(out[2], kFlag);  // a flagged neighbour gives the flag
+  EXPECT_EQ(out[2], kUpstreamFlag);  // a flagged neighbour gives the flag
   // Between 500 and 250 the upper pair is used, a quarter of the way up.
   ASSERT_TRUE(interpolate_logp(have, 500.0f * std::pow(0.5f, 0.25f), out));
   EXPECT_NEAR(out[0], 25.0f, 1e-4f);

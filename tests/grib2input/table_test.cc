@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "grib2input/flag.h"
+#include "format/constants.h"
 #include "support/throw_message.h"
 
 namespace i2m::grib {
@@ -130,7 +130,7 @@ TEST(Convert, ChangesUnitsAndKeepsTheFlag) {
   EXPECT_EQ(convert(Conversion::kNone, -1e300), -std::numeric_limits<float>::infinity());
   for (Conversion c :
        {Conversion::kNone, Conversion::kPercent, Conversion::kPascal, Conversion::kGeopotential})
-    EXPECT_EQ(convert(c, static_cast<double>(kFlag)), kFlag);
+    EXPECT_EQ(convert(c, static_cast<double>(kUpstreamFlag)), kUpstreamFlag);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree, as an operator gets it: builds the Debian package of
-# BUILD and lists its contents, installs BUILD into a scratch prefix and runs
-# the installed tools from an unrelated folder, on a synthetic sample case and
-# on a real GFS sample (python-grib-doc).
+# BUILD, lists its contents and has lintian check it, installs BUILD into a
+# scratch prefix and runs the installed tools from an unrelated folder, on a
+# synthetic sample case and on a real GFS sample (python-grib-doc).
 # Usage: check_install.sh BUILD
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,15 +18,25 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
          share/input2modeldata/python/i2m_view/__main__.py share/input2modeldata/python/i2m_view/_version.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
          share/doc/input2modeldata/docs/formats.md share/doc/input2modeldata/docs/img/inspect_map_uw.png \
-         share/doc/input2modeldata/copyright share/man/man1/Input2ModelData.1 share/man/man1/grib2input.1 \
-         share/man/man1/inspect_work_file.1 share/man/man1/convert-many.1 share/man/man1/convert-one.1 \
-         share/man/man1/i2m-view.1; do
+         share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \
+         share/man/man1/Input2ModelData.1.gz share/man/man1/grib2input.1.gz \
+         share/man/man1/inspect_work_file.1.gz share/man/man1/convert-many.1.gz \
+         share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz; do
   grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libeccodes0 python3-numpy python3-xarray python3-matplotlib libeccodes-tools; do
   [[ $depends == *"$d"* ]] || fail "$deb does not depend on $d: $depends"
 done
+# The package carries the programs' version, so that a later build upgrades it.
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version == "$("$build/Input2ModelData" --version | cut -d' ' -f2)-1" ]] ||
+  fail "$deb is version $version, its converter $("$build/Input2ModelData" --version)"
+entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/input2modeldata/changelog.Debian.gz | gzip -d |
+  sed -n 1p)
+[[ $entry == "input2modeldata ($version) "* ]] || fail "the changelog's first entry is not $version: $entry"
+command -v lintian > /dev/null || fail "lintian is not installed (apt-get install lintian)"
+lintian --fail-on error "$deb" > "$tmp/lintian.txt" 2>&1 || fail "lintian finds errors: $(cat "$tmp/lintian.txt")"
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" > /dev/null

@@ -1,15 +1,15 @@
 #include "samplecase/sample_case.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "format/input_records.h"
+#include "format/input_writer.h"
 
 namespace i2m {
 
@@ -55,10 +55,6 @@ float specific_humidity(float rh, float t, float p) {
 }
 
 int32_t step(int32_t n, int32_t span) { return n > 1 ? std::clamp(span / (n - 1), 1, 500) : 500; }
-
-void put_be32(std::string& s, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
-}
 
 void write_text(const std::string& path, std::string_view content) {
   UniqueFd fd = open_for_writing(path);
@@ -140,13 +136,11 @@ SampleCase make_sample_case(int32_t nx, int32_t ny, int32_t nz) {
 }
 
 std::string encode_field(const float* field, int32_t nx, int32_t ny) {
-  std::string s;
-  s.reserve(4 * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
-  for (int32_t j = ny; j >= 1; --j)
-    for (int32_t i = 1; i <= nx; ++i)
-      put_be32(s,
-               std::bit_cast<uint32_t>(field[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx) +
-                                             static_cast<std::size_t>(i - 1)]));
+  const auto row = static_cast<std::size_t>(std::max(nx, 0));
+  std::string s(4 * row * static_cast<std::size_t>(std::max(ny, 0)), '\0');
+  auto* p = reinterpret_cast<unsigned char*>(s.data());
+  for (int32_t j = ny; j >= 1; --j, p += 4 * row)
+    store_be_floats(p, field + static_cast<std::size_t>(j - 1) * row, row);
   return s;
 }
 
@@ -181,44 +175,17 @@ std::vector<std::string> encode_records(const SampleCase& c) {
   return records;
 }
 
-std::string frame_record(std::string_view payload) {
-  std::string s;
-  s.reserve(payload.size() + 8);
-  put_be32(s, static_cast<uint32_t>(payload.size()));
-  s.append(payload);
-  put_be32(s, static_cast<uint32_t>(payload.size()));
-  return s;
-}
-
-std::string frame_records(const std::vector<std::string>& payloads) {
-  std::string s;
-  for (const std::string& p : payloads) s += frame_record(p);
-  return s;
-}
-
 std::string encode_input_file(const SampleCase& c) { return frame_records(encode_records(c)); }
 
-std::string control_file_text(const SampleCase& c) {
-  std::string s = c.label + "\n";
-  s += std::to_string(c.nx) + " " + std::to_string(c.ny) + " " + std::to_string(c.nz) + "\n";
-  for (int32_t v : {c.gridtype, c.lat1, c.lon1, c.lat2, c.lon2, c.dlon, c.dlat})
-    s += std::to_string(v) + "\n";
-  for (float p : c.levels) {
-    // Nine significant digits read back to the same float.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g\n", static_cast<double>(p));
-    s += buf;
-  }
-  return s;
-}
+std::string control_file_text(const SampleCase& c) { return control_text(c, c.levels); }
 
 void write_case(const SampleCase& c, const std::string& dir, const std::string& input_name) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
   const std::string base = dir + "/";
-  write_text(base + "InputModelInf.txt", control_file_text(c));
-  write_text(base + "adate.txt", "2024011512\n");
+  write_text(base + std::string(kControlFileName), control_file_text(c));
+  write_text(base + std::string(kDateFileName), date_text("2024011512"));
   write_text(base + "stdin.txt", input_name + "\nsecond line, not used\n");
   write_text(base + input_name, encode_input_file(c));
 }

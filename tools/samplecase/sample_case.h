@@ -4,20 +4,16 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "format/control_file.h"
 
 namespace i2m {
 
 // Fields in work-array layout: i fastest, then j (j = 1 the southern row),
 // then the level. A 3D field holds nz levels, q only nz − 5 (none below 6).
-struct SampleCase {
-  std::string label;  // first line of the control file
-  int32_t nx = 0, ny = 0, nz = 0;
-  int32_t gridtype = 0;                 // 0: latitude/longitude
-  int32_t lat1 = 0, lon1 = 0;           // point (1, 1), the south-west corner, millidegrees
-  int32_t lat2 = 0, lon2 = 0;           // point (nx, ny), millidegrees
-  int32_t dlon = 0, dlat = 0;           // millidegrees
+// The control file's values come first.
+struct SampleCase : ControlHead {
   std::vector<float> levels;            // hPa, bottom up
   std::vector<float> topo, lsm, psfc;   // m, 0/1, hPa
   std::vector<float> uw, vw, ht;        // m/s, m/s, m
@@ -38,12 +34,6 @@ std::vector<std::string> encode_records(const SampleCase& c);
 
 // Big-endian bytes of one nx × ny field given in work-array layout, rows north to south.
 std::string encode_field(const float* field, int32_t nx, int32_t ny);
-
-// One framed record: big-endian length, payload, length.
-std::string frame_record(std::string_view payload);
-
-// The framed records back to back.
-std::string frame_records(const std::vector<std::string>& payloads);
 
 // The exact bytes of the case's input field file.
 std::string encode_input_file(const SampleCase& c);

@@ -1,12 +1,12 @@
 #include "convert/checks/check_missing_data.h"
 
 #include <cstddef>
-#include <initializer_list>
-#include <sstream>
 
 #include "common/failure.h"
 #include "common/listout.h"
+#include "convert/checks/level_detail.h"
 #include "convert/checks/rh_fix.h"
+#include "format/constants.h"
 
 namespace i2m {
 
@@ -31,21 +31,10 @@ void reduce_mask(float* v, std::size_t n) {
 
 }  // namespace
 
-std::string level_detail(const char* field, const char* fault, std::size_t k, float pressure) {
-  std::ostringstream s;
-  s << field << ' ' << fault << ", level " << k << " (" << pressure << " hPa)";
-  return s.str();
-}
-
 void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
-  // The mask is reduced first: a flag in it becomes 1.0, not 0.0. A reader
-  // that replaced the flags left those of the mask for this.
+  // The reader replaced every upstream flag but the mask's: a flag in the
+  // mask becomes 1.0 here, not 0.0.
   reduce_mask(wa.level(wa.slp(), kLsm), wa.nxy());
-  if (!wa.flags_replaced()) {
-    const std::size_t n3 = wa.nxy() * wa.nlev();
-    for (float* f : {wa.ht(), wa.uw(), wa.vw(), wa.tp(), wa.rh(), wa.q()}) replace_flag(f, n3, kMissing);
-    replace_flag(wa.slp(), wa.nxy() * RunConfig::nsfcfld, 0.0f);
-  }
 
   out << ListLine().text("Check for any missing data").str();
   for (std::size_t k = 1; k <= wa.nlev(); ++k) {

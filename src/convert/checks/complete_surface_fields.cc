@@ -45,13 +45,13 @@ void fill_row(float* r, std::size_t nx) {
 }  // namespace
 
 void complete_surface_fields(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
-  out << ListLine().text("going to use nsfcfld= ").integer(RunConfig::nsfcfld).str();
+  out << ListLine().text("going to use nsfcfld= ").integer(kSlots).str();
 
   for (int k : {kSoilm1, kSoilm2, kSoilm3, kSoilm4}) cap_moisture(wa.level(wa.slp(), k), wa.nxy());
 
   const auto nx = static_cast<std::size_t>(cfg.nx);
   const auto ny = static_cast<std::size_t>(cfg.ny);
-  for (int k = kSoilt1; k <= RunConfig::nsfcfld; ++k) {
+  for (int k = kSoilt1; k <= kSlots; ++k) {
     float* slot = wa.level(wa.slp(), k);
     if (slot[0] == kMissing) {
       out << ListLine().text("SURFACE DATA MISSING... ").integer(k).str();

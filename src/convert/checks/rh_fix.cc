@@ -7,7 +7,8 @@
 
 #include "common/failure.h"
 #include "common/listout.h"
-#include "convert/checks/check_missing_data.h"
+#include "convert/checks/level_detail.h"
+#include "format/constants.h"
 
 namespace i2m {
 

@@ -4,31 +4,18 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
-#include "common/listin.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "format/control_file.h"
 
 namespace i2m {
 
 void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   UniqueFd control = open_for_reading(kControlFile);
-  ListReader r(control.get(), kControlFile);
-  cfg.label = r.read_record(20, "the label");
-  auto dims = r.read_integers({"nx", "ny", "nz"});
-  cfg.nx = dims[0];
-  cfg.ny = dims[1];
-  cfg.nz = dims[2];
-  cfg.gridtype = r.read_integer("gridtype");
-  cfg.lat1 = r.read_integer("lat1");
-  cfg.lon1 = r.read_integer("lon1");
-  cfg.lat2 = r.read_integer("lat2");
-  cfg.lon2 = r.read_integer("lon2");
-  cfg.dlon = r.read_integer("dlon");
-  cfg.dlat = r.read_integer("dlat");
-
+  ControlReader r(control.get(), kControlFile);
+  static_cast<ControlHead&>(cfg) = r.read_head();
   wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
-  for (int32_t k = 1; k <= cfg.nz; ++k)
-    wa.pr()[k - 1] = r.read_real("level " + std::to_string(k) + " of " + std::to_string(cfg.nz));
+  r.read_levels(wa.pr(), cfg.nz);
   close_checked(control, kControlFile);
 
   out << ListLine().text("using hardwired stuff! ").integer(cfg.nx).integer(cfg.ny).integer(cfg.nz).str();
@@ -38,8 +25,7 @@ void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   out << ListLine().text(before_blank(cfg.label)).str();
 
   UniqueFd date = open_for_reading(kDateFile);
-  ListReader d(date.get(), kDateFile);
-  cfg.adate = d.read_text(8, "the date");
+  cfg.adate = read_date(date.get(), kDateFile);
   close_checked(date, kDateFile);
 
   // Every later stage works at grid point (1, 1); a grid without it cannot be converted.

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "convert/run_config.h"
 #include "convert/work_arrays.h"
 
 namespace i2m {
 
-inline constexpr const char* kControlFile = "./InputModelInf.txt";
-inline constexpr const char* kDateFile = "./adate.txt";
+// Both are read from the working directory and named so in messages.
+inline const std::string kControlFile = "./" + std::string(kControlFileName);
+inline const std::string kDateFile = "./" + std::string(kDateFileName);
 
 // Reads both files from the working directory, creates the work arrays and
 // writes the three echo lines to `out`.

@@ -10,10 +10,9 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/listout.h"
-#include "common/namefield.h"
 #include "convert/input/input_watch.h"
-#include "convert/input/record_reader.h"
 #include "format/constants.h"
+#include "format/input_reader.h"
 #include "format/input_records.h"
 
 namespace i2m {
@@ -22,8 +21,8 @@ namespace {
 
 // Each piece of a row is finished while it is in cache, which saves a pass
 // over every field: relative humidity goes from fraction to percent, and the
-// upstream flags get the values the level checks would give them (all but
-// the land-sea mask's, which the mask reduction turns into 1.0 first).
+// upstream flags get the values the level checks take (all but the land-sea
+// mask's, which the mask reduction turns into 1.0).
 void load_3d(float* dst, const unsigned char* src, std::size_t n) {
   load_be_floats(dst, src, n);
   replace_flag(dst, n, kMissing);
@@ -71,9 +70,9 @@ Destination destination(InputField f, const WorkArrays& wa) {
 
 }  // namespace
 
-void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays& wa, std::ostream& out,
+void read_input_fields(std::string_view input_name, const RunConfig& cfg, WorkArrays& wa, std::ostream& out,
                        std::ostream& err) {
-  const std::string name(field_name(inpath));
+  const std::string name(input_name);
   out << ListLine().text("OPEN FILE ").text(name).str();
   if (name.empty())
     throw IoError("input field file",
@@ -98,7 +97,6 @@ void read_input_fields(std::string_view inpath, const RunConfig& cfg, WorkArrays
   for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q(), k), wa.nxy(), 0.0f);
   watch.finish();
   close_checked(fd, name);
-  wa.set_flags_replaced();
 
   // Layers 2 and 3 are not in the file: each takes its neighbour.
   const std::pair<Slot, Slot> copies[] = {

@@ -5,6 +5,7 @@
 
 #include "common/listout.h"
 #include "convert/output/work_file.h"
+#include "format/constants.h"
 
 namespace i2m {
 
@@ -16,7 +17,7 @@ std::size_t sample_index(int64_t v) { return v < 1 ? 1 : static_cast<std::size_t
 void report_point(const RunConfig& cfg, const WorkArrays& wa, std::size_t i, std::size_t j,
                   std::ostream& out) {
   const std::size_t offset = (j - 1) * static_cast<std::size_t>(cfg.nx) + (i - 1);
-  for (int32_t k = 1; k <= RunConfig::nsfcfld; ++k)
+  for (int32_t k = 1; k <= kSlots; ++k)
     out << ListLine().text("field, value ").integer(k).real(wa.level(wa.slp(), k)[offset]).str();
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 // The work file and the grid description file, with room to spare. Fixed
 // storage: the handler may touch nothing that allocates.
-constexpr int kSlots = 4;
+constexpr int kMaxTemporaries = 4;
 constexpr std::size_t kPathMax = 4096;
-char g_path[kSlots][kPathMax];
-volatile sig_atomic_t g_used[kSlots];
+char g_path[kMaxTemporaries][kPathMax];
+volatile sig_atomic_t g_used[kMaxTemporaries];
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -29,7 +29,7 @@ sigset_t cleanup_signals() {
 
 // Only async-signal-safe calls: unlink, sigaction, raise.
 extern "C" void remove_temporaries(int sig) {
-  for (int i = 0; i < kSlots; ++i)
+  for (int i = 0; i < kMaxTemporaries; ++i)
     if (g_used[i]) ::unlink(g_path[i]);
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
@@ -65,7 +65,7 @@ SignalBlock::~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 int record_temporary(const char* path) {
   const std::size_t n = std::strlen(path);
   if (n >= kPathMax) throw IoError(path, "cannot create: name of the temporary file too long");
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < kMaxTemporaries; ++i) {
     if (g_used[i]) continue;
     std::memcpy(g_path[i], path, n + 1);
     g_used[i] = 1;
@@ -75,7 +75,7 @@ int record_temporary(const char* path) {
 }
 
 void forget_temporary(int slot) {
-  assert(slot >= 0 && slot < kSlots && g_used[slot]);
+  assert(slot >= 0 && slot < kMaxTemporaries && g_used[slot]);
   g_used[slot] = 0;
 }
 

@@ -8,42 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/listout.h"
 #include "common/namefield.h"
 #include "convert/output/temporaries.h"
 #include "convert/run_config.h"
+#include "format/work_records.h"
 
 namespace i2m {
 
-namespace {
-
-// Writes n floats as little-endian words. On a little-endian host that is one
-// write straight from the array; elsewhere the words go through a bounded
-// buffer so that a field of any size costs no more memory than that buffer.
-void write_le(const WorkFile& wf, const float* p, std::size_t n) {
-  if constexpr (kHostIsLittleEndian) {
-    write_all(wf.file.fd(), p, n * sizeof(float), wf.name);
-  } else {
-    constexpr std::size_t kChunk = std::size_t{1} << 16;
-    std::vector<uint32_t> buf(std::min(n, kChunk));
-    for (std::size_t done = 0; done < n;) {
-      const std::size_t m = std::min(n - done, kChunk);
-      std::memcpy(buf.data(), p + done, m * sizeof(float));
-      for (std::size_t i = 0; i < m; ++i) buf[i] = swap32(buf[i]);
-      write_all(wf.file.fd(), buf.data(), m * sizeof(float), wf.name);
-      done += m;
-    }
-  }
-}
-
-}  // namespace
-
 // The record length 4·nx·ny needs no setting up: records are whole slabs
 // written end to end.
-WorkFile open_work_file(std::string_view inpath, int32_t /*nx*/, int32_t /*ny*/, std::ostream& out) {
-  std::string joined(field_name(inpath));
+WorkFile open_work_file(std::string_view input_name, int32_t /*nx*/, int32_t /*ny*/, std::ostream& out) {
+  std::string joined(input_name);
   joined += '.';
   joined += kOutputTag;
   const std::string field = fit_field(joined);
@@ -64,8 +41,8 @@ void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out) {
   // All nz levels of a field are consecutive records and one contiguous
   // block in memory.
   for (const float* field : {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()})
-    write_le(wf, field, wa.nlev() * wa.nxy());
-  write_le(wf, wa.slp(), RunConfig::nsfcfld * wa.nxy());
+    write_work_values(wf.file.fd(), field, wa.nlev() * wa.nxy(), wf.name);
+  write_work_values(wf.file.fd(), wa.slp(), kSlots * wa.nxy(), wf.name);
 }
 
 void close_work_file(WorkFile& wf) {

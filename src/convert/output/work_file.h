@@ -22,9 +22,9 @@ struct WorkFile {
   StagedFile gds;
 };
 
-// Builds the name from the stem of `inpath`, writes the two name lines and
+// Builds the name from the input field file's name, writes the two name lines and
 // creates the file under a temporary name beside it.
-WorkFile open_work_file(std::string_view inpath, int32_t nx, int32_t ny, std::ostream& out);
+WorkFile open_work_file(std::string_view input_name, int32_t nx, int32_t ny, std::ostream& out);
 
 // Writes the two announcement lines, then all 5·nz + 12 records.
 void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out);

@@ -38,15 +38,15 @@ Kgds fill_kgds(const RunConfig& cfg) {
 
 }  // namespace
 
-void write_grid_description(WorkFile& wf, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
-                            std::ostream& out) {
-  const std::string wanted = wf.name + ".gdsinfo";
+void write_grid_description(WorkFile& wf, std::string_view input_name, const RunConfig& cfg,
+                            const WorkArrays& wa, std::ostream& out) {
+  const std::string wanted = wf.name + std::string(kGridDescriptionSuffix);
   const std::string name(field_name(fit_field(wanted)));
   // A cut name has no blank left in its field and names no file.
   if (name.empty()) throw IoError(wanted, "cannot open for writing: name longer than 254 characters");
   StagedFile file(name);
 
-  out << ListLine().text("calling get_fullgds with ").text(field_name(inpath)).str();
+  out << ListLine().text("calling get_fullgds with ").text(input_name).str();
   const Kgds g = fill_kgds(cfg);
   out << ListLine().text("back from get_fullgds").str();
   ListLine line3;

@@ -13,7 +13,7 @@ namespace i2m {
 
 // Writes <work-file name>.gdsinfo under a temporary name, finished and left
 // in `wf` for close_work_file to put in place, and its four console lines.
-void write_grid_description(WorkFile& wf, std::string_view inpath, const RunConfig& cfg, const WorkArrays& wa,
-                            std::ostream& out);
+void write_grid_description(WorkFile& wf, std::string_view input_name, const RunConfig& cfg,
+                            const WorkArrays& wa, std::ostream& out);
 
 }  // namespace i2m

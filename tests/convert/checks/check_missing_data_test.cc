@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "format/constants.h"
 
 namespace i2m {
 namespace {
@@ -28,7 +29,9 @@ std::vector<uint32_t> bits(const float* v, std::size_t n) {
   return b;
 }
 
-// A 4 × 3 grid with ordinary values everywhere and the given levels.
+// A 4 × 3 grid with ordinary values everywhere and the given levels. Values
+// are set as the input reader leaves them: a missing 3D value is kMissing,
+// while the land-sea mask keeps the upstream flag.
 struct Grid {
   RunConfig cfg;
   WorkArrays wa;
@@ -48,7 +51,7 @@ struct Grid {
       wa.rh()[p] = 40.0f + static_cast<float>(p);
       wa.q()[p] = 0.001f;
     }
-    for (std::size_t p = 0; p < wa.nxy() * RunConfig::nsfcfld; ++p)
+    for (std::size_t p = 0; p < wa.nxy() * kSlots; ++p)
       wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
   }
   // Field f at grid point (i, j) of level k.
@@ -78,11 +81,11 @@ TEST(CheckMissingData, CleanInputWritesOneLineAndChangesNothing) {
   const std::size_t n3 = g.wa.nxy() * g.wa.nlev();
   std::vector<std::vector<uint32_t>> before;
   for (Field f : kFields3d) before.push_back(bits(g.wa[f], n3));
-  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld);
+  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * kSlots);
 
   EXPECT_EQ(g.run(), kCheckLine);
   for (std::size_t a = 0; a < 6; ++a) EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
-  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * RunConfig::nsfcfld), slp_before);
+  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * kSlots), slp_before);
 }
 
 TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
@@ -104,48 +107,13 @@ TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
   EXPECT_TRUE(std::isnan(lsm[11]));
 }
 
-TEST(CheckMissingData, OnlyTheExactFlagIsReplaced) {
-  const float above = std::nextafter(kUpstreamFlag, INFINITY);
-  const float below = std::nextafter(kUpstreamFlag, 0.0f);
-  Grid g;
-  // Away from (1, 1), so nothing stops; the top level of q included.
-  for (Field f : kFields3d)
-    for (int k = 1; k <= 3; ++k) {
-      g.at(f, 2, 1, k) = kUpstreamFlag;
-      g.at(f, 3, 1, k) = above;
-      g.at(f, 4, 3, k) = below;
-    }
-  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
-    float* slot = g.wa.level(g.wa.slp(), s);
-    slot[1] = kUpstreamFlag;
-    slot[2] = above;
-    slot[11] = below;
-  }
-  g.wa.level(g.wa.slp(), kMslp)[0] = kUpstreamFlag;
-
-  EXPECT_EQ(g.run(), kCheckLine);
-  for (Field f : kFields3d)
-    for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(bits(g.at(f, 2, 1, k)), bits(kMissing));
-      EXPECT_EQ(bits(g.at(f, 3, 1, k)), bits(above));
-      EXPECT_EQ(bits(g.at(f, 4, 3, k)), bits(below));
-    }
-  for (int s = kMslp; s <= RunConfig::nsfcfld; ++s) {
-    const float* slot = g.wa.level(g.wa.slp(), s);
-    EXPECT_EQ(bits(slot[1]), bits(0.0f)) << s;
-    EXPECT_EQ(bits(slot[2]), bits(above)) << s;
-    EXPECT_EQ(bits(slot[11]), bits(below)) << s;
-  }
-  EXPECT_EQ(bits(g.wa.level(g.wa.slp(), kMslp)[0]), bits(0.0f));
-}
-
 struct Missing {
   Field field;
   int level;
 };
 
 struct StopCase {
-  std::vector<Missing> missing;  // each at (1, 1), set to the upstream flag
+  std::vector<Missing> missing;  // each at (1, 1)
   const char* line;
 };
 
@@ -167,20 +135,14 @@ TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
   };
   for (const StopCase& c : cases) {
     Grid g;
-    for (const Missing& m : c.missing) g.at(m.field, 1, 1, m.level) = kUpstreamFlag;
+    for (const Missing& m : c.missing) g.at(m.field, 1, 1, m.level) = kMissing;
     EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + c.line);
   }
 }
 
-TEST(CheckMissingData, MissingValueFromInputStopsToo) {
-  Grid g;
-  g.at(Array::ht, 1, 1, 3) = kMissing;
-  EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + " Height data missing at level:    850.000000    \n");
-}
-
 TEST(CheckMissingData, MissingHumidityAtTopIsPatchedOnce) {
   Grid g({1000.0f, 925.0f, 850.0f, 700.0f});
-  g.at(Array::rh, 1, 1, 3) = kUpstreamFlag;
+  g.at(Array::rh, 1, 1, 3) = kMissing;
   g.at(Array::rh, 1, 1, 4) = kMissing;
   EXPECT_EQ(g.run(), std::string(kCheckLine) +
                          " RH data missing at level:    850.000000    \n"
@@ -199,8 +161,8 @@ TEST(CheckMissingData, PatchedLevelSkipsItsOtherTests) {
   // Humidity and zonal wind missing at level 1: the patch runs and the wind
   // of that level is not tested.
   Grid g;
-  g.at(Array::rh, 1, 1, 1) = kUpstreamFlag;
-  g.at(Array::uw, 1, 1, 1) = kUpstreamFlag;
+  g.at(Array::rh, 1, 1, 1) = kMissing;
+  g.at(Array::uw, 1, 1, 1) = kMissing;
   const std::string patched = std::string(kCheckLine) +
                               " RH data missing at level:    1000.00000    \n"
                               " Calling RH patch.\n"
@@ -210,9 +172,9 @@ TEST(CheckMissingData, PatchedLevelSkipsItsOtherTests) {
 
   // A missing wind at a later level still stops the run.
   Grid h;
-  h.at(Array::rh, 1, 1, 1) = kUpstreamFlag;
-  h.at(Array::uw, 1, 1, 1) = kUpstreamFlag;
-  h.at(Array::uw, 1, 1, 2) = kUpstreamFlag;
+  h.at(Array::rh, 1, 1, 1) = kMissing;
+  h.at(Array::uw, 1, 1, 1) = kMissing;
+  h.at(Array::uw, 1, 1, 2) = kMissing;
   EXPECT_EQ(h.run_to_stop(), patched + " U-wind data missing at level:    925.000000    \n");
 }
 
@@ -224,25 +186,23 @@ TEST(CheckMissingData, UnrepairableHumidityStopsInThePatch) {
                                       " Calling RH patch.\n"
                                       " RH patch did not work.\n");
   Grid everywhere;
-  for (int k = 1; k <= 3; ++k) everywhere.at(Array::rh, 1, 1, k) = kUpstreamFlag;
+  for (int k = 1; k <= 3; ++k) everywhere.at(Array::rh, 1, 1, k) = kMissing;
   EXPECT_EQ(everywhere.run_to_stop(), std::string(kCheckLine) +
                                           " RH data missing at level:    1000.00000    \n"
                                           " Calling RH patch.\n"
                                           " RH patch did not work.\n");
 }
 
-TEST(CheckMissingData, NoLevelsStillNormalisesTheSurface) {
+TEST(CheckMissingData, NoLevelsStillReducesTheMask) {
   for (int32_t nz : {0, -1}) {
     Grid g(std::vector<float>{});
     g.cfg.nz = nz;
     float* lsm = g.wa.level(g.wa.slp(), kLsm);
     lsm[0] = 0.05f;
     lsm[1] = kUpstreamFlag;
-    g.wa.level(g.wa.slp(), kTopo)[0] = kUpstreamFlag;
     EXPECT_EQ(g.run(), kCheckLine);
     EXPECT_EQ(lsm[0], 0.0f);
     EXPECT_EQ(lsm[1], 1.0f);
-    EXPECT_EQ(g.wa.level(g.wa.slp(), kTopo)[0], 0.0f);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
 
 namespace i2m {
 namespace {
@@ -35,7 +36,7 @@ struct Stack {
     cfg.ny = ny;
     cfg.nz = 1;
     wa = make_work_arrays(nx, ny, 1);
-    for (int s = 1; s <= RunConfig::nsfcfld; ++s)
+    for (int s = 1; s <= kSlots; ++s)
       for (std::size_t p = 0; p < wa.nxy(); ++p)
         slot(s)[p] = s % 2 == 0 && s >= kSoilm1 ? 0.1f + 0.05f * static_cast<float>(s - kSoilm1)
                                                 : 270.0f + static_cast<float>(s + p);
@@ -52,9 +53,9 @@ struct Stack {
 
 TEST(CompleteSurfaceFields, CompleteStackOnlyWritesTheHeader) {
   Stack st(3, 2);
-  const auto before = bits(st.wa.slp(), st.wa.nxy() * RunConfig::nsfcfld);
+  const auto before = bits(st.wa.slp(), st.wa.nxy() * kSlots);
   EXPECT_EQ(st.run(), kHeader);
-  EXPECT_EQ(bits(st.wa.slp(), st.wa.nxy() * RunConfig::nsfcfld), before);
+  EXPECT_EQ(bits(st.wa.slp(), st.wa.nxy() * kSlots), before);
 }
 
 TEST(CompleteSurfaceFields, MoistureAboveCapBecomesLowerValue) {

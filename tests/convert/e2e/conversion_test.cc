@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/e2e/case_fixture.h"
+#include "format/input_writer.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/e2e/case_fixture.h"
+#include "format/constants.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +19,6 @@ using testing::run_binary;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-constexpr float kFlag = 9.999e20f;
 constexpr std::size_t kNxy = 12;  // the 4 x 3 grid of these cases
 
 struct Stop {
@@ -30,27 +30,27 @@ struct Stop {
 
 TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
   const Stop stops[] = {
-      {"height at level 2", [](SampleCase& c) { c.ht[kNxy] = kFlag; },
+      {"height at level 2", [](SampleCase& c) { c.ht[kNxy] = kUpstreamFlag; },
        " Check for any missing data\n Height data missing at level:    975.000000    \n",
        "data stop: geopotential height missing at grid point (1, 1), level 2 (975 hPa)"},
       {"temperature before a later height",
        [](SampleCase& c) {
-         c.tp[0] = kFlag;
-         c.ht[kNxy] = kFlag;
+         c.tp[0] = kUpstreamFlag;
+         c.ht[kNxy] = kUpstreamFlag;
        },
        " Check for any missing data\n Temperature data missing at level:    1000.00000    \n",
        "data stop: temperature missing at grid point (1, 1), level 1 (1000 hPa)"},
-      {"zonal wind", [](SampleCase& c) { c.uw[2 * kNxy] = kFlag; },
+      {"zonal wind", [](SampleCase& c) { c.uw[2 * kNxy] = kUpstreamFlag; },
        " Check for any missing data\n U-wind data missing at level:    950.000000    \n",
        "data stop: zonal wind missing at grid point (1, 1), level 3 (950 hPa)"},
-      {"specific humidity", [](SampleCase& c) { c.q[0] = kFlag; },
+      {"specific humidity", [](SampleCase& c) { c.q[0] = kUpstreamFlag; },
        " Check for any missing data\n Spec. Humid. data missing at level:    1000.00000    \n",
        "data stop: specific humidity missing at grid point (1, 1), level 1 (1000 hPa)"},
       // Level nz - 5 is the highest the file carries q for; only the five above it are zero-filled.
-      {"specific humidity at level nz - 5", [](SampleCase& c) { c.q[kNxy] = kFlag; },
+      {"specific humidity at level nz - 5", [](SampleCase& c) { c.q[kNxy] = kUpstreamFlag; },
        " Check for any missing data\n Spec. Humid. data missing at level:    975.000000    \n",
        "data stop: specific humidity missing at grid point (1, 1), level 2 (975 hPa)"},
-      {"humidity in the middle of the profile", [](SampleCase& c) { c.rh[3 * kNxy] = kFlag; },
+      {"humidity in the middle of the profile", [](SampleCase& c) { c.rh[3 * kNxy] = kUpstreamFlag; },
        " Check for any missing data\n RH data missing at level:    925.000000    \n"
        " Calling RH patch.\n RH patch did not work.\n",
        "data stop: relative humidity missing at grid point (1, 1) between present levels, level 4 (925 hPa)"},
@@ -77,9 +77,9 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
 TEST(DataStop, RepairedProfileAndSoilStillConvert) {
   ScopedTempDir dir;
   SampleCase c = clean_case(4, 3, 7);
-  c.rh[6 * kNxy] = kFlag;    // top level: copied from the one below
-  c.soilm34[0] = -99999.0f;  // slots 10 and 12: copied from slot 8
-  c.ht[5] = kFlag;           // away from (1, 1): never stops
+  c.rh[6 * kNxy] = kUpstreamFlag;  // top level: copied from the one below
+  c.soilm34[0] = -99999.0f;        // slots 10 and 12: copied from slot 8
+  c.ht[5] = kUpstreamFlag;         // away from (1, 1): never stops
   write_case(c, ".", "anl.bin");
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 0) << r.err;

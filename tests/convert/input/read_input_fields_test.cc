@@ -16,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/namefield.h"
 #include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
+#include "format/input_writer.h"
 #include "samplecase/sample_case.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +51,7 @@ void poison(WorkArrays& wa) {
   const std::size_t n3 = wa.nxy() * wa.nlev();
   for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()})
     std::fill_n(f, n3, -7.0f);
-  std::fill_n(wa.slp(), wa.nxy() * RunConfig::nsfcfld, -7.0f);
+  std::fill_n(wa.slp(), wa.nxy() * kSlots, -7.0f);
   std::fill_n(wa.dummy(), wa.nxy(), -7.0f);
 }
 
@@ -61,7 +64,7 @@ Loaded load(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool f
   std::ostringstream out, err;
   if (!fifo) {
     write_file("anl.bin", bytes);
-    read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out, err);
+    read_input_fields("anl.bin", r.cfg, r.wa, out, err);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -82,7 +85,7 @@ Loaded load(int32_t nx, int32_t ny, int32_t nz, const std::string& bytes, bool f
     pid_t pid;
     ~Reap() { waitpid(pid, nullptr, 0); }
   } reap{child};
-  read_input_fields(fit_field("anl.bin"), r.cfg, r.wa, out, err);
+  read_input_fields("anl.bin", r.cfg, r.wa, out, err);
   r.out = out.str();
   r.err = err.str();
   return r;
@@ -98,8 +101,9 @@ std::string error_of(int32_t nx, int32_t ny, int32_t nz, const std::string& byte
 }
 
 std::string be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
+  unsigned char b[4];
+  store_be32(b, v);
+  return {reinterpret_cast<const char*>(b), 4};
 }
 
 // A payload in file order whose value number n is r·1000 + n.
@@ -258,7 +262,6 @@ TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   c.psfc[1] = kUpstreamFlag;
   c.soilm12[1] = kUpstreamFlag;
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
-  EXPECT_TRUE(r.wa.flags_replaced());
   EXPECT_EQ(r.wa.rh()[0], 85.0f);
   EXPECT_EQ(r.wa.rh()[1], kMissing);
   EXPECT_EQ(r.wa.rh()[2], above * 100.0f);
@@ -277,6 +280,41 @@ TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   check_missing_data(r.cfg, r.wa, out);
   EXPECT_EQ(out.str(), " Check for any missing data\n");
   EXPECT_EQ(r.wa.level(r.wa.slp(), kLsm)[1], 1.0f);
+}
+
+// In every field of the file only the exact flag is replaced.
+TEST(ReadInputFields, OnlyTheExactFlagIsReplaced) {
+  SampleCase c = make_sample_case(4, 3, 6);
+  const std::size_t nxy = 12;
+  const float above = std::nextafter(kUpstreamFlag, INFINITY);
+  const float below = std::nextafter(kUpstreamFlag, 0.0f);
+  const auto spoil = [&](std::vector<float>& f) {
+    for (std::size_t at = 0; at < f.size(); at += nxy) {
+      f[at + 1] = kUpstreamFlag;
+      f[at + 2] = above;
+      f[at + 11] = below;
+    }
+  };
+  for (auto* f : {&c.uw, &c.vw, &c.ht, &c.tp, &c.q}) spoil(*f);
+  const std::pair<Slot, std::vector<float>*> slots[] = {
+      {kMslp, &c.mslp},      {kPsfc, &c.psfc},      {kTopo, &c.topo},     {kSoilt1, &c.soilt12},
+      {kSoilt4, &c.soilt34}, {kSoilm1, &c.soilm12}, {kSoilm4, &c.soilm34}};
+  for (auto [slot, f] : slots) spoil(*f);
+  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
+  const std::pair<const float*, std::size_t> fields[] = {
+      {r.wa.uw(), 6}, {r.wa.vw(), 6}, {r.wa.ht(), 6}, {r.wa.tp(), 6}, {r.wa.q(), 1}};
+  for (auto [f, levels] : fields)
+    for (std::size_t at = 0; at < levels * nxy; at += nxy) {
+      EXPECT_EQ(f[at + 1], kMissing) << at;
+      EXPECT_EQ(f[at + 2], above) << at;
+      EXPECT_EQ(f[at + 11], below) << at;
+    }
+  for (auto [slot, f] : slots) {
+    const float* v = r.wa.level(r.wa.slp(), slot);
+    EXPECT_EQ(std::bit_cast<uint32_t>(v[1]), std::bit_cast<uint32_t>(0.0f)) << slot;
+    EXPECT_EQ(v[2], above) << slot;
+    EXPECT_EQ(v[11], below) << slot;
+  }
 }
 
 // Extra payload values and records after the last are ignored, whether the
@@ -414,7 +452,7 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
     WorkArrays none;
     std::ostringstream out;
     try {
-      read_input_fields(fit_field("anl.bin"), config(g.nx, g.ny, 4), none, out, out);
+      read_input_fields("anl.bin", config(g.nx, g.ny, 4), none, out, out);
       ADD_FAILURE() << g.nx << " x " << g.ny << " was read";
     } catch (const FileFault& e) {
       EXPECT_EQ(std::string(e.what()), "anl.bin: record 1: a field of 4 x nx x ny = 4 x " +
@@ -427,11 +465,12 @@ TEST(ReadInputFields, RecordLengthOverflowIsRefused) {
 TEST(ReadInputFields, FileName) {
   ScopedTempDir dir;
   write_file("anl.bin", frame_records(numbered_payloads(13, 2)));
+  // The name as the driver takes it from the first line of standard input.
   const auto run = [](const std::string& inpath, std::string& out) {
     WorkArrays wa = make_work_arrays(2, 1, 0);
     std::ostringstream os;
     try {
-      read_input_fields(inpath, config(2, 1, 0), wa, os, os);
+      read_input_fields(field_name(inpath), config(2, 1, 0), wa, os, os);
       out = os.str();
       return std::string("no error");
     } catch (const FileFault& e) {

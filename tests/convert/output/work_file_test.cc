@@ -52,7 +52,7 @@ float le_float(const std::string& bytes, std::size_t at) {
 }
 
 std::string run(Case& c, const std::string& inpath, std::ostream& out) {
-  WorkFile wf = open_work_file(fit_field(inpath), kNx, kNy, out);
+  WorkFile wf = open_work_file(inpath, kNx, kNy, out);
   write_work_records(wf, c.wa, out);
   close_work_file(wf);
   return wf.name;
@@ -107,7 +107,7 @@ TEST(WorkFile, ConsoleLinesAndNameFromTheStem) {
   std::filesystem::create_directory("data");
   Case c;
   std::ostringstream out;
-  EXPECT_EQ(run(c, "data/anl.bin further words", out), "data/anl.bin.MULwrk");
+  EXPECT_EQ(run(c, "data/anl.bin", out), "data/anl.bin.MULwrk");
   EXPECT_EQ(out.str(), " data/anl.bin.MULwrk " + std::string(235, ' ') + "\n" +
                            " MULwrk  data ---> data/anl.bin.MULwrk\n"
                            " past 14 close\n"
@@ -147,14 +147,14 @@ TEST(WorkFile, OpenFailuresNameTheFileAndLeaveNothing) {
   ScopedTempDir dir;
   std::ostringstream out;
   try {
-    open_work_file(fit_field("no/such/dir/anl.bin"), kNx, kNy, out);
+    open_work_file("no/such/dir/anl.bin", kNx, kNy, out);
     FAIL() << "opened a file in a missing directory";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("no/such/dir/anl.bin.MULwrk"), std::string::npos) << e.what();
   }
   std::filesystem::create_directory("taken.MULwrk");
   try {
-    open_work_file(fit_field("taken"), kNx, kNy, out);
+    open_work_file("taken", kNx, kNy, out);
     FAIL() << "opened over a directory";
   } catch (const IoError& e) {
     EXPECT_EQ(std::string(e.what()), "taken.MULwrk: cannot open for writing: Is a directory");
@@ -162,7 +162,7 @@ TEST(WorkFile, OpenFailuresNameTheFileAndLeaveNothing) {
   // A run that ends before the close takes its temporary with it.
   {
     Case c;
-    WorkFile wf = open_work_file(fit_field("dropped"), kNx, kNy, out);
+    WorkFile wf = open_work_file("dropped", kNx, kNy, out);
     write_work_records(wf, c.wa, out);
   }
   std::vector<std::string> left;

@@ -23,11 +23,11 @@ using testing::ScopedTempDir;
 const std::string kGolden = std::string(I2M_TESTS_DIR) + "/output/golden/";
 
 // The stage, then its file put in place as closing the work file would.
-void describe(const std::string& work_name, std::string_view inpath, const RunConfig& cfg,
+void describe(const std::string& work_name, std::string_view input_name, const RunConfig& cfg,
               const WorkArrays& wa, std::ostream& out) {
   WorkFile wf;
   wf.name = work_name;
-  write_grid_description(wf, inpath, cfg, wa, out);
+  write_grid_description(wf, input_name, cfg, wa, out);
   SignalBlock block;
   wf.gds.put_in_place();
 }
@@ -57,7 +57,7 @@ TEST(GridDescription, ThreeLevelsMatchGoldenFileAndConsole) {
   ScopedTempDir dir;
   Grid g({1000.0f, 850.0f, 500.0f});
   std::ostringstream out;
-  describe("anl.bin.MULwrk", fit_field("anl.bin more words"), g.cfg, g.wa, out);
+  describe("anl.bin.MULwrk", "anl.bin", g.cfg, g.wa, out);
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), read_file(kGolden + "grid_description_nz3.gdsinfo"));
   EXPECT_EQ(out.str(),
             " calling get_fullgds with anl.bin\n"
@@ -73,8 +73,8 @@ TEST(GridDescription, ReplacesAnEarlierFileWithMoreLevels) {
   Grid five({1000.0f, 925.0f, 850.0f, 700.0f, 500.0f});
   Grid three({1000.0f, 850.0f, 500.0f});
   std::ostringstream out;
-  describe("anl.bin.MULwrk", fit_field("anl.bin"), five.cfg, five.wa, out);
-  describe("anl.bin.MULwrk", fit_field("anl.bin"), three.cfg, three.wa, out);
+  describe("anl.bin.MULwrk", "anl.bin", five.cfg, five.wa, out);
+  describe("anl.bin.MULwrk", "anl.bin", three.cfg, three.wa, out);
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), read_file(kGolden + "grid_description_nz3.gdsinfo"));
 }
 
@@ -82,7 +82,7 @@ TEST(GridDescription, PressuresAreSinglePrecisionProducts) {
   ScopedTempDir dir;
   Grid g({850.3f});  // 100 × 850.3f is 85029.9988 in double, 85030 in float
   std::ostringstream out;
-  describe("x.MULwrk", fit_field("x"), g.cfg, g.wa, out);
+  describe("x.MULwrk", "x", g.cfg, g.wa, out);
   const std::string text = read_file("x.MULwrk.gdsinfo");
   EXPECT_EQ(text.substr(0, text.find("kgds(1)")),
             "           1  => Number of Levels\n"
@@ -111,11 +111,11 @@ TEST(OutputNames, StemLengthEdges) {
     expected += fit_field(stem + ".MULwrk ");
     expected += '\n';
     try {
-      WorkFile wf = open_work_file(fit_field(stem), g.cfg.nx, g.cfg.ny, out);
+      WorkFile wf = open_work_file(stem, g.cfg.nx, g.cfg.ny, out);
       EXPECT_TRUE(c.work_opens);
       EXPECT_EQ(wf.name, stem + ".MULwrk");
       expected += " MULwrk  data ---> " + stem + ".MULwrk\n";
-      write_grid_description(wf, fit_field(stem), g.cfg, g.wa, out);
+      write_grid_description(wf, stem, g.cfg, g.wa, out);
       EXPECT_TRUE(c.description_written);
       expected += " calling get_fullgds with " + stem + "\n back from get_fullgds\n";
       expected +=

@@ -1,6 +1,5 @@
-// Framed big-endian records of the input field file: a 4-byte length L, L
-// bytes of payload, L again. Each record holds one horizontal field of
-// nx × ny floats, rows north to south.
+// The reader of the input field file's framed records (format/input_records.h);
+// format/input_writer.h writes them.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,7 @@
-#include "convert/input/record_reader.h"
+#include "format/input_reader.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/constants.h"
 
 namespace i2m {
 
@@ -32,7 +32,7 @@ RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int
   }
   // Below 2^64 for any two 32-bit extents.
   const uint64_t bytes = 4 * nx_ * ny_;
-  if (bytes > INT32_MAX)
+  if (bytes > static_cast<uint64_t>(kMaxRecordBytes))
     fail(1, "a field of 4 x nx x ny = 4 x " + std::to_string(nx_) + " x " + std::to_string(ny_) + " = " +
                 std::to_string(bytes) + " bytes does not fit a 32-bit signed record length");
   expected_ = static_cast<int64_t>(bytes);
