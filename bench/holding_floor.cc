@@ -18,7 +18,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "helper_cli/helper_cli.h"
+
 namespace {
+
+constexpr const char* kUsage =
+    "usage: holding_floor [--ordinary-pages] INPUT OUTPUT OUTPUT_BYTES\n"
+    "Reads all of INPUT into one fresh mapping (with transparent huge pages unless told\n"
+    "otherwise) and writes OUTPUT_BYTES bytes of it into a new file beside OUTPUT, then\n"
+    "flushes it, renames it over OUTPUT and flushes the folder: the least a conversion\n"
+    "that holds every field and keeps the earlier output until the new one is complete\n"
+    "can cost.\n";
 
 [[noreturn]] void die(const char* what) {
   std::perror(what);
@@ -44,9 +54,10 @@ void write_cycling(int fd, const char* buf, size_t size, unsigned long long out_
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = i2m::answer_help_or_version(argc, argv, "holding_floor", kUsage)) return *status;
   const bool ordinary = argc > 1 && std::strcmp(argv[1], "--ordinary-pages") == 0;
   if (argc != 4 + ordinary) {
-    std::fprintf(stderr, "usage: holding_floor [--ordinary-pages] INPUT OUTPUT OUTPUT_BYTES\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   char** arg = argv + 1 + ordinary;

@@ -9,9 +9,15 @@
 
 #include "common/failure.h"
 #include "format/constants.h"
+#include "helper_cli/helper_cli.h"
 #include "samplecase/sample_case.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: make_bench_case DIR NX NY NZ\n"
+    "Writes the benchmark's case into DIR: the sample case of NX x NY points (at least\n"
+    "2 each) and NZ levels with upstream flags and empty soil cells scattered in it.\n";
 
 // Flags every `stride`-th point, never the first point of a level.
 void scatter_flags(std::vector<float>& f, std::size_t nxy, std::size_t stride) {
@@ -22,8 +28,9 @@ void scatter_flags(std::vector<float>& f, std::size_t nxy, std::size_t stride) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = i2m::answer_help_or_version(argc, argv, "make_bench_case", kUsage)) return *status;
   if (argc != 5) {
-    std::fprintf(stderr, "usage: make_bench_case DIR NX NY NZ\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const int nx = std::atoi(argv[2]), ny = std::atoi(argv[3]), nz = std::atoi(argv[4]);

@@ -1,14 +1,17 @@
 # What `cmake --install` puts under the prefix, the man pages and the Debian
 # package. Layout:
 #   bin/                      the programs, the batch driver, i2m-view
-#   share/input2modeldata/    tables/, python/i2m_view/, slurm/
+#   lib/python3/dist-packages i2m_view/ and its metadata, which registers its
+#                             xarray engine; Debian's python3 looks there under /usr
+#   share/input2modeldata/    tables/, slurm/
 #   share/man/man1/           one page per program, gzipped
 #   share/doc/input2modeldata README.md, docs/ (its pages and pictures), and
 #                             from package.cmake copyright, changelog.Debian.gz
 # I2M_PACKAGE, I2M_DATADIR and I2M_TABLES_FROM_BIN are set before the
 # programs, which find their data through them.
 set(I2M_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/${I2M_PACKAGE}")
-file(RELATIVE_PATH i2m_python_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${I2M_DATADIR}/python")
+set(I2M_PYTHONDIR "lib/python3/dist-packages")
+file(RELATIVE_PATH i2m_python_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${I2M_PYTHONDIR}")
 
 # The scripts with their version filled in, in the build tree beside the
 # Python package copy, so that they run from there as they will installed.
@@ -33,6 +36,18 @@ foreach(f ${i2m_python_sources})
   configure_file("${f}" "${i2m_staged}/python/i2m_view/${name}" COPYONLY)
 endforeach()
 configure_file(cmake/templates/_version.py.in "${i2m_staged}/python/i2m_view/_version.py" @ONLY)
+# The distribution's metadata beside the package: importlib.metadata finds
+# the entry point of the xarray engine there. The version is already in
+# Python's spelling (a release, then +git... as a local label).
+set(i2m_dist_info "${i2m_staged}/python/i2m_view-${I2M_VERSION}.dist-info")
+file(GLOB i2m_old_dist_info "${i2m_staged}/python/i2m_view-*.dist-info")
+list(REMOVE_ITEM i2m_old_dist_info "${i2m_dist_info}")
+if(i2m_old_dist_info)
+  file(REMOVE_RECURSE ${i2m_old_dist_info})
+endif()
+configure_file(cmake/templates/METADATA.in "${i2m_dist_info}/METADATA" @ONLY)
+configure_file(cmake/templates/entry_points.txt "${i2m_dist_info}/entry_points.txt" COPYONLY)
+file(WRITE "${i2m_dist_info}/top_level.txt" "i2m_view\n")
 # The staged i2m-view finds the staged package; the installed one its own.
 set(I2M_PYTHON_FROM_BIN "../python")
 configure_file(cmake/templates/i2m-view.in "${i2m_staged}/bin/i2m-view" @ONLY
@@ -51,8 +66,9 @@ install(PROGRAMS "${PROJECT_BINARY_DIR}/i2m-view.installed" DESTINATION "${CMAKE
         RENAME i2m-view)
 install(PROGRAMS "${i2m_staged}/bin/slurm/convert-array.sbatch" DESTINATION "${I2M_DATADIR}/slurm")
 install(DIRECTORY share/tables/ DESTINATION "${I2M_DATADIR}/tables" FILES_MATCHING PATTERN "*.table")
-install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_DATADIR}/python"
+install(DIRECTORY "${i2m_staged}/python/i2m_view" DESTINATION "${I2M_PYTHONDIR}"
         FILES_MATCHING PATTERN "*.py")
+install(DIRECTORY "${i2m_dist_info}" DESTINATION "${I2M_PYTHONDIR}")
 install(FILES README.md DESTINATION "${I2M_DOCDIR}")
 install(DIRECTORY docs DESTINATION "${I2M_DOCDIR}" FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
@@ -77,15 +93,8 @@ if(HELP2MAN)
   endif()
   i2m_man_page(convert-many "${i2m_staged}/bin/convert-many" "convert many analysis times in parallel" "${i2m_staged}/bin/convert-many")
   i2m_man_page(convert-one "${i2m_staged}/bin/convert-one" "convert one case directory of convert-many" "${i2m_staged}/bin/convert-one")
-  # i2m-view's --help imports matplotlib: its page needs Debian's Python packages.
-  execute_process(COMMAND /usr/bin/python3 -c "import numpy, xarray, matplotlib"
-                  RESULT_VARIABLE i2m_python_status OUTPUT_QUIET ERROR_QUIET)
-  if(i2m_python_status EQUAL 0)
-    i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view" "draw maps and profiles of a model work file"
-                 "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})
-  else()
-    message(STATUS "/usr/bin/python3 lacks numpy, xarray or matplotlib: no man page for i2m-view")
-  endif()
+  i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view" "draw maps and profiles of a model work file, export it as CF NetCDF"
+               "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})
   # Installed gzipped, as Debian wants them; -n keeps name and time out, so
   # that the same page gives the same bytes.
   set(i2m_compressed_pages)

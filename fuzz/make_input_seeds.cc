@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "format/input_writer.h"
+#include "helper_cli/helper_cli.h"
 #include "samplecase/sample_case.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: make_input_seeds DIR\n"
+    "Writes the seed corpus of input_file_fuzz into the existing folder DIR.\n";
 
 std::string grid(int32_t nx, int32_t ny, int32_t nz) {
   return {static_cast<char>(nx - 1), static_cast<char>(ny - 1), static_cast<char>(nz + 1)};
@@ -30,8 +35,9 @@ void put(const std::string& dir, const std::string& name, const std::string& byt
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = i2m::answer_help_or_version(argc, argv, "make_input_seeds", kUsage)) return *status;
   if (argc != 2) {
-    std::cerr << "usage: make_input_seeds DIR\n";
+    std::cerr << kUsage;
     return 2;
   }
   const std::string dir = argv[1];

@@ -11,6 +11,8 @@ import re
 
 import numpy as np
 
+from .files import read_regular
+
 FIXED_LINES = 38
 MAX_BYTES = 16 * 1024 * 1024
 
@@ -210,21 +212,10 @@ def parse_gdsinfo(text, path="<text>"):
     return g
 
 
-def require_regular_file(path):
-    """OSError unless path names a regular file: opening a FIFO would wait
-    for a writer."""
-    if not os.path.isfile(path):
-        if not os.path.exists(path):
-            raise FileNotFoundError(2, "No such file or directory", path)
-        raise OSError(f"{path}: not a regular file")
-
-
 def read_gdsinfo(path):
     """GridInfo of the file at path."""
     path = os.fspath(path)
-    require_regular_file(path)
-    if os.path.getsize(path) > MAX_BYTES:
+    data = read_regular(path, MAX_BYTES)
+    if len(data) > MAX_BYTES:
         raise GdsinfoError(f"{path}: too large to be a grid description file")
-    with open(path, "rb") as f:
-        text = f.read().decode("latin-1")
-    return parse_gdsinfo(text, path)
+    return parse_gdsinfo(data.decode("latin-1"), path)

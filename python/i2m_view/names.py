@@ -1,10 +1,9 @@
 """The names a field goes by: the work file's own (tp), the GRIB short names
 of the source fields (t) and the CF standard names (air_temperature)."""
 
-from .gdsinfo import FIELDS_3D, SLOTS
-from .reader import STANDARD_NAMES
+from .fields import FIELDS, STANDARD_NAMES, SURFACE
 
-OWN = tuple(v for v, _, _ in FIELDS_3D) + tuple(v for v, _, _ in SLOTS)
+OWN = FIELDS + SURFACE
 
 GRIB = {"u": "uw", "v": "vw", "gh": "ht", "z": "ht", "q": "qnew2", "t": "tp"}
 

@@ -17,19 +17,19 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
-from .gdsinfo import FIELDS_3D, SLOTS  # noqa: E402
+from .fields import FIELDS, SOIL  # noqa: E402
+from .files import staged  # noqa: E402
 from .names import resolve  # noqa: E402
+from .reader import as_datetime  # noqa: E402
+from .times import show_time  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
 PROFILE_SIZE = (1200, 750)
 
-FIELDS = [v for v, _, _ in FIELDS_3D]
-SURFACE = [v for v, _, _ in SLOTS]
-SOIL = [v for v in SURFACE if v.startswith("soil")]
-
 MISSING_COLOUR = "#8c8c8c"
 EMPTY_SOIL_COLOUR = "#d62fb4"
+SEA_COLOUR = "#c6dbef"
 
 # Colour map and whether the scale is centred on zero.
 STYLE = {
@@ -66,9 +66,30 @@ def _figure(size):
 
 
 def _save(fig, output):
-    fig.savefig(output, dpi=DPI)
-    plt.close(fig)
+    try:
+        with staged(output) as temporary:
+            fig.savefig(temporary, dpi=DPI, format="png")
+    finally:
+        plt.close(fig)
     return output
+
+
+def _one_time(ds):
+    """The dataset at its one time, and that time as the titles show it."""
+    if "time" not in ds.dims:
+        return ds, "valid time unknown"
+    ds = ds.isel(time=0)
+    return ds, f"valid {show_time(as_datetime(ds['time'].values))}"
+
+
+def _unit_shown(var, unit):
+    if unit != "1":
+        return unit
+    return None if var == "lsm" else "fraction"
+
+
+def _with_unit(text, unit):
+    return f"{text} ({unit})" if unit else text
 
 
 def _level_index(ds, level):
@@ -81,7 +102,7 @@ def _level_index(ds, level):
 
 
 def _geo_axes(ax, ds):
-    ydim, xdim = ds["lsm"].dims
+    ydim, xdim = ds["lsm"].dims[-2:]
     if ydim == "lat":
         ax.xaxis.set_major_formatter(FuncFormatter(_lon_label))
         ax.yaxis.set_major_formatter(FuncFormatter(_lat_label))
@@ -109,8 +130,16 @@ def _mark(ax, x, y, where, colour):
 
 def plot_map(ds, var, level=None, output=None):
     """Draws field `var` (any of its names, at `level` hPa for a 3D field) as
-    a PNG map of MAP_SIZE pixels; returns the path written."""
+    a PNG map of MAP_SIZE pixels, written under `output` (by default named
+    after the work file, the field and the level); returns the path written."""
+    fig, name = map_figure(ds, var, level)
+    return _save(fig, output or name)
+
+
+def map_figure(ds, var, level=None):
+    """The figure of plot_map and its default file name."""
     var = resolve(var)
+    ds, valid_time = _one_time(ds)
     da = ds[var]
     name = os.path.basename(ds.attrs.get("work_file", "work file"))
     if var in FIELDS:
@@ -118,24 +147,27 @@ def plot_map(ds, var, level=None, output=None):
             raise ValueError(f"{var} is a 3D field: give a level in hPa")
         k = _level_index(ds, level)
         da = da.isel(level=k)
-        where = f"at {float(ds['level'][k]):g} hPa"
+        where = f" at {float(ds['level'][k]):g} hPa"
         record = int(da.attrs["first_record"]) + k
         tag = f"{level:g}hPa"
     else:
         if level is not None:
             raise ValueError(f"{var} is a surface field: it has no level")
-        where = f"(surface slot {SURFACE.index(var) + 1})"
+        where = ""
         record = int(da.attrs["first_record"])
         tag = None
-    if output is None:
-        output = f"{name}.{var}" + (f".{tag}" if tag else "") + ".png"
+    output = f"{name}.{var}" + (f".{tag}" if tag else "") + ".png"
 
     values = np.asarray(da.values, dtype=np.float64)
-    missing = np.isnan(values)
-    empty = (values == 0.0) if var in SOIL else np.zeros_like(missing)
-    shown = np.where(missing | empty, np.nan, values)
+    lsm = np.asarray(ds["lsm"].values, dtype=np.float64)
+    # Soil values over the sea are the converter's fill, not data.
+    sea = (lsm == 0.0) if var in SOIL else np.zeros(values.shape, dtype=bool)
+    missing = np.isnan(values) & ~sea
+    empty = (values == 0.0) & ~sea if var in SOIL else np.zeros_like(missing)
+    shown = np.where(missing | empty | sea, np.nan, values)
     valid = shown[np.isfinite(shown)]
-    unit = da.attrs.get("units", "")
+    unit = _unit_shown(var, da.attrs.get("units", ""))
+    label = _with_unit(da.attrs["long_name"], unit)
 
     fig = _figure(MAP_SIZE)
     ax = fig.add_subplot()
@@ -145,7 +177,7 @@ def plot_map(ds, var, level=None, output=None):
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap, norm=BoundaryNorm([-0.5, 0.5, 1.5], 2), shading="nearest")
         bar = fig.colorbar(mesh, ax=ax, ticks=[0, 1], shrink=0.85)
         bar.ax.set_yticklabels(["sea (0)", "land (1)"])
-        bar.set_label(f"{da.attrs['long_name']} ({unit})")
+        bar.set_label(da.attrs["long_name"])
     else:
         cmap_name, centred = STYLE.get(var, ("RdYlBu_r" if var.startswith("soilt") else "BrBG", False))
         if valid.size:
@@ -159,13 +191,16 @@ def plot_map(ds, var, level=None, output=None):
             lo, hi = lo - 0.5, hi + 0.5
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap_name, vmin=lo, vmax=hi, shading="nearest")
         bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
-        bar.set_label(f"{da.attrs['long_name']} ({unit})")
+        bar.set_label(label)
         if var in CONTOURED and min(shown.shape) >= 3 and valid.size and valid.min() < valid.max():
             lines = ax.contour(x, y, shown, levels=8, colors="k", linewidths=0.6, alpha=0.7)
             ax.clabel(lines, fontsize=8, fmt="%g")
 
     handles = []
-    lsm = np.asarray(ds["lsm"].values, dtype=np.float64)
+    if sea.any():
+        ax.pcolormesh(x, y, np.where(sea, 1.0, np.nan), cmap=ListedColormap([SEA_COLOUR]), vmin=0, vmax=1,
+                      shading="nearest")
+        handles.append(Patch(color=SEA_COLOUR, label="sea (land-sea mask 0), not shown"))
     if var != "lsm" and min(lsm.shape) >= 2 and np.nanmin(lsm) < 0.5 < np.nanmax(lsm):
         ax.contour(x, y, lsm, levels=[0.5], colors="#333333", linewidths=1.2)
         handles.append(Line2D([], [], color="#333333", linewidth=1.2, label="coast (land-sea mask 0.5)"))
@@ -180,12 +215,13 @@ def plot_map(ds, var, level=None, output=None):
                   frameon=False, fontsize=9)
 
     stats = "no value" if not valid.size else (
-        f"min {valid.min():.6g}, max {valid.max():.6g}, mean {valid.mean():.6g}"
-        + ("" if unit == "1" else f" {unit}"))
+        f"min {valid.min():.6g}, max {valid.max():.6g}, mean {valid.mean():.6g}" + (f" {unit}" if unit else ""))
+    if sea.any():
+        stats = f"over land: {stats}"
     ax.grid(True, color="k", alpha=0.2, linestyle=":")  # after the meshes, which would remove it
-    fig.suptitle(f"{da.attrs['long_name']} {where}", fontsize=15, fontweight="bold")
+    fig.suptitle(f"{label}{where}, {valid_time}", fontsize=15, fontweight="bold")
     ax.set_title(f"{name}, record {record}:  {stats}", fontsize=10)
-    return _save(fig, output)
+    return fig, output
 
 
 def _pressure_axis(ax, levels, bottom):
@@ -203,6 +239,7 @@ def _pressure_axis(ax, levels, bottom):
 def plot_profile(ds, i, j, output=None):
     """Draws the vertical profiles of the five 3D fields at grid point (i, j),
     from 1, as a PNG of PROFILE_SIZE pixels; returns the path written."""
+    ds, valid_time = _one_time(ds)
     ydim, xdim = ds["lsm"].dims
     nx, ny = ds.sizes[xdim], ds.sizes[ydim]
     if not (1 <= i <= nx and 1 <= j <= ny):
@@ -258,7 +295,7 @@ def plot_profile(ds, i, j, output=None):
         where = f"grid point i = {i}, j = {j}"
     lsm, topo = float(col["lsm"]), float(col["topo"])
     surface = "land" if lsm == 1.0 else "sea" if lsm == 0.0 else f"land-sea mask {lsm:g}"
-    fig.suptitle(f"Vertical profiles at {where}, {name}", fontsize=14, fontweight="bold")
-    fig.supxlabel(f"Surface: {surface}, topography {topo:.0f} m, surface pressure {psfc:.1f} hPa, "
+    fig.suptitle(f"Vertical profiles at {where}, {valid_time}", fontsize=14, fontweight="bold")
+    fig.supxlabel(f"{name}. Surface: {surface}, topography {topo:.0f} m, surface pressure {psfc:.1f} hPa, "
                   f"mean sea-level pressure {float(col['mslp']):.1f} hPa", fontsize=10)
     return _save(fig, output)

@@ -1,40 +1,35 @@
-"""A model work file with its grid description file as an xarray.Dataset.
+"""A model work file with its grid description file as an xarray.Dataset,
+following CF-1.8 as the NetCDF export writes it.
 
 The records stay on disk and are read when used, each time after checking
 that the file still holds them; -99999.0 becomes NaN in what is read.
 """
 
+import datetime
 import os
-import re
+import warnings
 
 import numpy as np
 import xarray as xr
 
-from .gdsinfo import FIELDS_3D, SLOTS, read_gdsinfo, require_regular_file
+from .fields import FIELDS, LONG_NAMES, STANDARD_NAMES, SURFACE
+from .files import open_regular, read_regular
+from .gdsinfo import read_gdsinfo
 from .records import Records, WorkFileError, lazy
+from .times import parse_time
 
 MISSING = np.float32(-99999.0)
+TIME_UNITS = "hours since 1970-01-01 00:00:00"
+ADATE = "adate.txt"
 
-STANDARD_NAMES = {
-    "uw": "eastward_wind",
-    "vw": "northward_wind",
-    "ht": "geopotential_height",
-    "qnew2": "specific_humidity",
-    "tp": "air_temperature",
-    "lsm": "land_binary_mask",
-    "mslp": "air_pressure_at_mean_sea_level",
-    "psfc": "surface_air_pressure",
-    "topo": "surface_altitude",
-    "soilt1": "soil_temperature",
-    "soilt2": "soil_temperature",
-    "soilt3": "soil_temperature",
-    "soilt4": "soil_temperature",
-}
+
+class TimeWarning(UserWarning):
+    """adate.txt beside the work file holds no time the viewer can use."""
 
 
 def _attrs(var, label, record):
     # CF writes a fraction, as the labels' "0-1" and the mask's "( )", as 1.
-    attrs = {"long_name": label.name, "units": "1" if label.unit in ("", "0-1") else label.unit}
+    attrs = {"long_name": LONG_NAMES[var], "units": "1" if label.unit in ("", "0-1") else label.unit}
     if var in STANDARD_NAMES:
         attrs["standard_name"] = STANDARD_NAMES[var]
     attrs["first_record"] = np.int32(record)
@@ -42,90 +37,143 @@ def _attrs(var, label, record):
     return attrs
 
 
-def open_work_file(work_path, gdsinfo_path=None, analysis_time=None):
-    """Opens work_path, described by gdsinfo_path (work_path + ".gdsinfo" if
-    not given). 3D fields have dimensions (level, lat, lon), level being the
-    pressure in hPa from the bottom up; surface fields (lat, lon). The scalar
-    coordinate time is analysis_time (YYYYMMDDHH, or anything numpy.datetime64
-    takes), else the time in adate.txt beside the work file when it holds one.
-    Raises GdsinfoError or WorkFileError when the files do not fit together."""
-    work_path = os.fspath(work_path)
-    gdsinfo_path = os.fspath(gdsinfo_path) if gdsinfo_path is not None else work_path + ".gdsinfo"
-    g = read_gdsinfo(gdsinfo_path)
-    nx, ny, nz = g.nx, g.ny, g.nz
-    length = 4 * nx * ny
-    count = 5 * nz + 12
-    require_regular_file(work_path)
-    size = os.path.getsize(work_path)
-    if size != count * length:
-        fault = (f"{work_path}: {size} bytes, but {gdsinfo_path} describes {count} records of "
-                 f"{length} bytes, {count * length} bytes")
-        if size % length == 0:
-            fault += f"; the file holds {size // length} records"
-        raise WorkFileError(fault)
-    f = open(work_path, "rb")
-    fd = f.fileno()
+def _as_time(value, what):
+    if isinstance(value, str):
+        try:
+            value = parse_time(value)
+        except ValueError as e:
+            raise ValueError(f"{what}: {e}") from None
+    return np.datetime64(value, "ns")
 
+
+def adate_time(work_path):
+    """The time in adate.txt beside work_path, or None; a TimeWarning says why
+    a file that is there holds no usable time."""
+    path = os.path.join(os.path.dirname(os.fspath(work_path)), ADATE)
+    try:
+        text = read_regular(path, 256).decode("latin-1").strip()
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        reason = f"{path}: {e.strerror}" if e.strerror else str(e)
+        warnings.warn(f"{reason}; the time is left out", TimeWarning, stacklevel=2)
+        return None
+    try:
+        return parse_time(text)
+    except ValueError:
+        shown = text if len(text) <= 24 else text[:24] + "..."
+        warnings.warn(f"{path}: {shown!r} is not a time YYYYMMDDHH; the time is left out", TimeWarning,
+                      stacklevel=2)
+        return None
+
+
+def _coordinates(g, valid):
     coords = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
                         {"units": "hPa", "long_name": "pressure", "standard_name": "air_pressure",
-                         "positive": "down"})}
+                         "positive": "down", "axis": "Z"})}
     if g.is_latlon:
-        ydim, xdim = "lat", "lon"
         coords |= {
-            "lat": ("lat", np.array(g.latitudes()), {"units": "degrees_north", "standard_name": "latitude"}),
-            "lon": ("lon", np.array(g.longitudes()), {"units": "degrees_east", "standard_name": "longitude"}),
+            "lat": ("lat", np.array(g.latitudes()),
+                    {"units": "degrees_north", "standard_name": "latitude", "long_name": "latitude", "axis": "Y"}),
+            "lon": ("lon", np.array(g.longitudes()),
+                    {"units": "degrees_east", "standard_name": "longitude", "long_name": "longitude", "axis": "X"}),
         }
     else:
-        ydim, xdim = "y", "x"
         coords |= {
-            "y": ("y", np.arange(1, ny + 1), {"long_name": "grid row j, from the south"}),
-            "x": ("x", np.arange(1, nx + 1), {"long_name": "grid column i"}),
+            "y": ("y", np.arange(1, g.ny + 1), {"long_name": "grid row j, from the south"}),
+            "x": ("x", np.arange(1, g.nx + 1), {"long_name": "grid column i"}),
         }
+    if valid is not None:
+        coords["time"] = ("time", [valid], {"standard_name": "time", "long_name": "valid time", "axis": "T"})
+    return coords
 
+
+def open_with_grid(work_path, gdsinfo_path=None, time=None, reference_time=None):
+    """open_work_file's dataset and the GridInfo it was made from."""
+    work_path = os.fspath(work_path)
+    gdsinfo_path = os.fspath(gdsinfo_path) if gdsinfo_path is not None else work_path + ".gdsinfo"
+    valid = _as_time(time, "the valid time") if time is not None else None
+    reference = _as_time(reference_time, "the forecast reference time") if reference_time is not None else None
+    fd = open_regular(work_path)
+    try:
+        g = read_gdsinfo(gdsinfo_path)
+        nx, ny, nz = g.nx, g.ny, g.nz
+        length = 4 * nx * ny
+        count = 5 * nz + 12
+        size = os.fstat(fd).st_size
+        if size != count * length:
+            fault = (f"{work_path}: {size} bytes, but {gdsinfo_path} describes {count} records of "
+                     f"{length} bytes, {count * length} bytes")
+            if size % length == 0:
+                fault += f"; the file holds {size // length} records"
+            raise WorkFileError(fault)
+        if valid is None:
+            found = adate_time(work_path)
+            valid = None if found is None else _as_time(found, ADATE)
+        if reference is not None and valid is None:
+            raise ValueError("a forecast reference time needs a valid time: none is given, nor in adate.txt")
+        ds = _dataset(fd, work_path, gdsinfo_path, g, valid, reference)
+    except BaseException:
+        os.close(fd)
+        raise
+    ds.set_close(lambda: os.close(fd))
+    return ds, g
+
+
+def open_work_file(work_path, gdsinfo_path=None, time=None, reference_time=None):
+    """Opens work_path, described by gdsinfo_path (work_path + ".gdsinfo" if
+    not given). 3D fields have dimensions (level, lat, lon), level being the
+    pressure in hPa from the bottom up; surface fields (lat, lon). When the
+    valid time is known, from `time` (YYYYMMDDHH or a datetime) or else from
+    adate.txt beside the work file, a leading dimension `time` of length 1
+    holds it, with `forecast_reference_time` beside it when given.
+    Raises GdsinfoError or WorkFileError when the files do not fit together,
+    OSError naming the file that cannot be read."""
+    return open_with_grid(work_path, gdsinfo_path, time, reference_time)[0]
+
+
+def _dataset(fd, work_path, gdsinfo_path, g, valid, reference):
+    nx, ny, nz = g.nx, g.ny, g.nz
+    timed = valid is not None
+    lead = ("time",) if timed else ()
+    ydim, xdim = ("lat", "lon") if g.is_latlon else ("y", "x")
     data = {}
-    for k, (var, _, _) in enumerate(FIELDS_3D):
-        data[var] = (("level", ydim, xdim), lazy(Records(fd, work_path, k * nz, nz, ny, nx)),
+    for k, var in enumerate(FIELDS):
+        data[var] = (lead + ("level", ydim, xdim), lazy(Records(fd, work_path, k * nz, nz, ny, nx, timed=timed)),
                      _attrs(var, g.fields[k], k * nz + 1))
-    for s, (var, _, _) in enumerate(SLOTS):
-        data[var] = ((ydim, xdim), lazy(Records(fd, work_path, 5 * nz + s, 1, ny, nx, surface=True)),
+    for s, var in enumerate(SURFACE):
+        data[var] = (lead + (ydim, xdim),
+                     lazy(Records(fd, work_path, 5 * nz + s, 1, ny, nx, surface=True, timed=timed)),
                      _attrs(var, g.slots[s], 5 * nz + s + 1))
-
     kgds = np.zeros(20, dtype=np.int32)
     for e, v in g.kgds.items():
         kgds[e - 1] = v
-    time = _analysis_time(analysis_time, os.path.join(os.path.dirname(work_path), "adate.txt"))
-    if time is not None:
-        coords["time"] = ((), time, {"standard_name": "time", "long_name": "analysis time"})
-    ds = xr.Dataset(data, coords=coords, attrs={
+    if reference is not None:
+        # A plain scalar, which CDO takes without a warning, where a scalar
+        # coordinate would be named in every field's coordinates.
+        data["forecast_reference_time"] = ((), reference, {"standard_name": "forecast_reference_time",
+                                                           "long_name": "forecast reference time"})
+    ds = xr.Dataset(data, coords=_coordinates(g, valid), attrs={
         "Conventions": "CF-1.8",
         "title": f"Model work file {os.path.basename(work_path)}",
+        "source": "Input2ModelData model work file",
         "work_file": work_path,
         "grid_description_file": gdsinfo_path,
         "kgds": kgds,
     })
     # CF decoding stays lazy: masking happens on access.
     ds = xr.decode_cf(ds, decode_times=False)
-    ds.set_close(f.close)
+    # Coordinates carry no fill value, which CF forbids on them; times are
+    # hours since one epoch, so that files joined along time agree.
+    for name in list(ds.coords) + ["forecast_reference_time"]:
+        if name in ds.variables:
+            ds[name].encoding = {"_FillValue": None}
+    for name in ("time", "forecast_reference_time"):
+        if name in ds.variables:
+            ds[name].encoding |= {"units": TIME_UNITS, "calendar": "standard", "dtype": "float64"}
     return ds
 
 
-def _analysis_time(given, adate_path):
-    """numpy.datetime64 of `given`, else of the first value in adate_path;
-    None when neither gives a time."""
-    text = given
-    if text is None:
-        try:
-            with open(adate_path, "rb") as f:
-                words = f.read(256).decode("latin-1").split()
-        except OSError:
-            return None
-        text = words[0] if words else ""
-    text = str(text)
-    if re.fullmatch(r"[0-9]{10}([0-9]{2})?", text):
-        text = f"{text[0:4]}-{text[4:6]}-{text[6:8]}T{text[8:10]}:{text[10:12] or '00'}"
-    try:
-        return np.datetime64(text, "m")
-    except ValueError:
-        if given is not None:
-            raise ValueError(f"analysis time '{given}' is not YYYYMMDDHH or an ISO date and time") from None
-        return None
+def as_datetime(value):
+    """A numpy datetime64 as a datetime, for titles."""
+    return datetime.datetime.fromisoformat(str(np.datetime_as_string(value, unit="s")))

@@ -20,12 +20,13 @@ class ShrankError(WorkFileError):
 class Records(BackendArray):
     """`count` records of ny x nx little-endian floats from record `first`
     (from 0) of the open file `fd`; shape (count, ny, nx), or (ny, nx) when
-    `surface`."""
+    `surface`, after a leading time axis of length 1 when `timed`."""
 
-    def __init__(self, fd, path, first, count, ny, nx, surface=False):
+    def __init__(self, fd, path, first, count, ny, nx, surface=False, timed=False):
         self.fd, self.path, self.first, self.count = fd, path, first, count
         self.length = 4 * nx * ny
-        self.shape = (ny, nx) if surface else (count, ny, nx)
+        self.lead = 1 if timed else 0
+        self.shape = (1,) * self.lead + ((ny, nx) if surface else (count, ny, nx))
         self.dtype = np.dtype("<f4")
 
     def __getitem__(self, key):
@@ -33,14 +34,20 @@ class Records(BackendArray):
                                                   self._read)
 
     def _read(self, key):
-        if len(self.shape) == 2:
+        if not self.lead:
+            return self._read_records(key)
+        # The one time: an integer index drops the axis, a slice keeps or empties it.
+        return self._read_records(key[1:])[np.newaxis][(key[0], Ellipsis)]
+
+    def _read_records(self, key):
+        if len(self.shape) - self.lead == 2:
             return self._load(0, 1)[0][key]
         first, rest = key[0], (slice(None),) + tuple(key[1:])
         sel = range(self.count)[first]
         if isinstance(sel, int):
             return self._load(sel, sel + 1)[0][tuple(key[1:])]
         if len(sel) == 0:
-            return np.empty((0,) + self.shape[1:], self.dtype)[rest]
+            return np.empty((0,) + self.shape[-2:], self.dtype)[rest]
         lo, hi = min(sel), max(sel) + 1
         return self._load(lo, hi)[np.asarray(sel) - lo][rest]
 
@@ -50,7 +57,10 @@ class Records(BackendArray):
         raw = bytearray()
         if os.fstat(self.fd).st_size >= start + size:
             while len(raw) < size:
-                piece = os.pread(self.fd, size - len(raw), start + len(raw))
+                try:
+                    piece = os.pread(self.fd, size - len(raw), start + len(raw))
+                except OSError as e:
+                    raise OSError(e.errno, e.strerror, self.path) from None
                 if not piece:
                     break
                 raw += piece

@@ -30,3 +30,16 @@ def write_fixture(directory):
     for name in (NAME, NAME + ".gdsinfo"):
         shutil.copyfile(GOLDEN / name, directory / name)
     return directory / NAME
+
+
+def unequal_steps(directory):
+    """Makes the pair in directory 0.5 degrees between rows, 10N to 11N, and
+    still 1 degree between columns: a reader that takes one step for the
+    other puts the rows in the wrong place."""
+    path = directory / (NAME + ".gdsinfo")
+    text = path.read_text()
+    for old, new in (("       12000 kgds(7)", "       11000 kgds(7)"),
+                     ("        1000 kgds(10)", "         500 kgds(10)")):
+        assert old in text
+        text = text.replace(old, new)
+    path.write_text(text)

@@ -3,8 +3,7 @@ import struct
 import pytest
 
 from i2m_view import names, open_work_file
-from i2m_view.__main__ import main
-from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, plot_map, plot_profile
+from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, map_figure, plot_map, plot_profile
 
 
 def png_size(path):
@@ -40,39 +39,35 @@ def test_profile_is_a_png_of_the_fixed_size(work_file, tmp_path):
         plot_profile(open_work_file(work_file), 5, 1, out)
 
 
-def test_commands_name_their_picture(work_file, tmp_path, monkeypatch, capsys):
-    monkeypatch.chdir(tmp_path)
-    assert main(["map", "fx.MULwrk", "tp", "--level", "975"]) == 0
-    assert capsys.readouterr().out == "fx.MULwrk.tp.975hPa.png\n"
-    assert png_size(tmp_path / "fx.MULwrk.tp.975hPa.png") == MAP_SIZE
-    assert main(["profile", "fx.MULwrk", "--latlon", "11.8,-19.1", "-o", "p.png"]) == 0
-    assert capsys.readouterr().out == "p.png\n"
-    assert png_size(tmp_path / "p.png") == PROFILE_SIZE
-
-
-def status_of(args):
-    """The exit status of the command, whether it returns or exits."""
-    try:
-        return main(args)
-    except SystemExit as e:
-        return e.code
-
-
-@pytest.mark.parametrize("args, status, message", [
-    (["map", "fx.MULwrk", "tp", "--level", "700"], 2, "no level at 700 hPa"),
-    (["map", "fx.MULwrk", "rain"], 2, "no field 'rain'; the fields are uw, vw"),
-    (["profile", "fx.MULwrk", "--latlon", "40,0"], 2, "lat 40.000, lon 0.000 lies outside the grid"),
-    (["profile", "fx.MULwrk", "-p", "2"], 2, "'2' is not two numbers separated by a comma"),
-    (["profile", "fx.MULwrk"], 2, "one of the arguments -p/--point --latlon is required"),
-    (["map", "nosuch.MULwrk", "lsm"], 2, "nosuch.MULwrk.gdsinfo"),
-    (["map", "short.MULwrk", "lsm"], 1, "short.MULwrk: 4 bytes, but short.MULwrk.gdsinfo describes"),
+@pytest.mark.parametrize("var, level, title", [
+    ("tp", 975.0, "Air temperature (K) at 975 hPa, valid 2011-10-11 06 UTC"),
+    ("mslp", None, "Mean sea-level pressure (hPa), valid 2011-10-11 06 UTC"),
+    ("soilt1", None, "Soil temperature, layer 1 (K), valid 2011-10-11 06 UTC"),
+    ("soilm3", None, "Soil moisture, layer 3 (fraction), valid 2011-10-11 06 UTC"),
+    ("lsm", None, "Land-sea mask, valid 2011-10-11 06 UTC"),
 ])
-def test_command_faults(work_file, tmp_path, monkeypatch, capsys, args, status, message):
-    monkeypatch.chdir(tmp_path)
-    (tmp_path / "short.MULwrk").write_bytes(b"\0" * 4)
-    (tmp_path / "short.MULwrk.gdsinfo").write_bytes((tmp_path / "fx.MULwrk.gdsinfo").read_bytes())
-    assert status_of(args) == status
-    assert message in capsys.readouterr().err
+def test_title_names_field_level_time_and_unit(work_file, var, level, title):
+    fig, _ = map_figure(open_work_file(work_file, time="2011101106"), var, level)
+    assert fig._suptitle.get_text() == title
+
+
+def test_title_says_when_the_time_is_unknown(work_file):
+    fig, _ = map_figure(open_work_file(work_file), "psfc")
+    assert fig._suptitle.get_text() == "Surface pressure (hPa), valid time unknown"
+
+
+def test_soil_maps_mask_the_sea(work_file):
+    # Land is (3..4, 2..3); soilt1 is empty (0.0) on the northern row.
+    fig, _ = map_figure(open_work_file(work_file), "soilt1")
+    ax = fig.axes[0]
+    field = ax.collections[0].get_array().reshape(3, 4)
+    assert field.mask.tolist() == [[True] * 4, [True, True, False, False], [True] * 4]
+    labels = [t.get_text() for t in ax.get_legend().get_texts()]
+    assert "sea (land-sea mask 0), not shown" in labels
+    assert "0.0, empty soil cell: 2 points" in labels
+    assert ax.get_title().endswith("over land: min 281.676, max 288.825, mean 285.25 K")
+    fig, _ = map_figure(open_work_file(work_file), "topo")
+    assert "sea (land-sea mask 0), not shown" not in [t.get_text() for t in fig.axes[0].get_legend().get_texts()]
 
 
 @pytest.mark.parametrize("name, var", [("tp", "tp"), ("t", "tp"), ("air_temperature", "tp"), ("gh", "ht"),

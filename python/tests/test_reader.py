@@ -2,10 +2,10 @@ import os
 
 import numpy as np
 import pytest
-import xarray as xr
 
 import fixture
-from i2m_view import GdsinfoError, WorkFileError, open_work_file
+from i2m_view import GdsinfoError, WorkFileError, open_work_file, read_gdsinfo
+from i2m_view.reader import TimeWarning
 
 NZ = fixture.NZ
 
@@ -63,7 +63,8 @@ def test_units_and_names(work_file):
              "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "1"}
     for v, u in units.items():
         assert ds[v].attrs["units"] == u, v
-    assert ds["soilt2"].attrs["long_name"] == "Soil Temperature  layer 2"
+    assert ds["soilt2"].attrs["long_name"] == "Soil temperature, layer 2"
+    assert ds["mslp"].attrs["long_name"] == "Mean sea-level pressure"
     assert ds["tp"].attrs["standard_name"] == "air_temperature"
     assert ds["tp"].attrs["first_record"] == 4 * NZ + 1
     assert ds["uw"].encoding["_FillValue"] == -99999.0
@@ -79,34 +80,69 @@ def test_records_are_read_from_the_file_when_used(work_file):
     assert ds["tp"].sel(level=975, lat=10, lon=-19) == 123.5
 
 
-def test_netcdf_round_trip(work_file, tmp_path):
-    (tmp_path / "adate.txt").write_text("2011101106\n")
-    ds = open_work_file(work_file)
-    assert ds["time"].values == np.datetime64("2011-10-11T06:00")
-    nc = tmp_path / "fx.nc"
-    ds.to_netcdf(nc)
-    with xr.open_dataset(nc) as back:
-        xr.testing.assert_identical(back, ds)
-        assert back.attrs["Conventions"] == "CF-1.8"
-        assert back["tp"].encoding["_FillValue"] == -99999.0
-        assert back["qnew2"].attrs["units"] == "kg/kg"
-        assert back["time"].attrs["standard_name"] == "time"
+def test_a_known_time_leads_every_field(work_file, tmp_path):
+    ds = open_work_file(work_file, time="2011101106", reference_time="2011100800")
+    assert ds["tp"].dims == ("time", "level", "lat", "lon")
+    assert ds["soilm4"].dims == ("time", "lat", "lon")
+    assert ds["time"].values.tolist() == [np.datetime64("2011-10-11T06:00", "ns").astype(int)]
+    assert ds["forecast_reference_time"].values == np.datetime64("2011-10-08T00:00")
+    r = fixture.records()
+    np.testing.assert_array_equal(ds["tp"].isel(time=0).values, expected(r, 4 * NZ + 1, NZ))
+    np.testing.assert_array_equal(ds["soilm4"].values[0], expected(r, 5 * NZ + 12))
+    assert ds["tp"].isel(time=slice(1, 1)).values.shape == (0, NZ, 3, 4)
 
 
-@pytest.mark.parametrize("adate, given, time", [
-    (None, None, None),
-    ("not a date\n", None, None),
-    ("201110110030 extra\n", None, "2011-10-11T00:30"),
-    ("2011101106\n", "2012-01-02T12", "2012-01-02T12:00"),
+@pytest.mark.parametrize("adate, time", [
+    ("2011101106\n", "2011-10-11T06"),
+    ("2011101106", "2011-10-11T06"),
+    (" 2011101106 \r\n", "2011-10-11T06"),
+    ("201110110\n", None),
+    ("20111011060000000000\n", None),
+    ("201110110030\n", None),
+    ("2011101106 extra\n", None),
+    ("2011133106\n", None),
+    ("2011103024\n", None),
+    ("now\n", None),
+    ("today\n", None),
+    ("", None),
+    ("\x00\xff" * 200, None),
 ])
-def test_analysis_time_from_adate_or_given(work_file, tmp_path, adate, given, time):
-    if adate is not None:
-        (tmp_path / "adate.txt").write_text(adate)
-    ds = open_work_file(work_file, analysis_time=given)
+def test_adate_is_read_strictly_else_ignored_with_a_warning(work_file, tmp_path, adate, time):
+    (tmp_path / "adate.txt").write_bytes(adate.encode("latin-1"))
     if time is None:
-        assert "time" not in ds.coords
+        with pytest.warns(TimeWarning, match=r"adate.txt: .* is not a time YYYYMMDDHH; the time is left out"):
+            ds = open_work_file(work_file)
+        assert "time" not in ds.dims
     else:
-        assert ds["time"].values == np.datetime64(time)
+        ds = open_work_file(work_file)
+        assert ds["time"].values[0] == np.datetime64(time)
+
+
+def test_adate_that_is_no_regular_file_is_ignored_without_waiting(work_file, tmp_path):
+    os.mkfifo(tmp_path / "adate.txt")  # no writer: opening it to read would wait
+    with pytest.warns(TimeWarning, match="adate.txt: not a regular file; the time is left out"):
+        ds = open_work_file(work_file)
+    assert "time" not in ds.dims
+
+
+def test_a_given_time_wins_over_adate_and_is_checked(work_file, tmp_path):
+    (tmp_path / "adate.txt").write_text("2011101106\n")
+    assert open_work_file(work_file, time="2012010212")["time"].values[0] == np.datetime64("2012-01-02T12")
+    with pytest.raises(ValueError, match="the valid time: '2012-01-02T12' is not a time YYYYMMDDHH"):
+        open_work_file(work_file, time="2012-01-02T12")
+    (tmp_path / "adate.txt").unlink()
+    with pytest.raises(ValueError, match="a forecast reference time needs a valid time"):
+        open_work_file(work_file, reference_time="2011100800")
+
+
+def test_unequal_steps_give_each_axis_its_own(work_file, tmp_path):
+    fixture.unequal_steps(tmp_path)  # 0.5 degrees between rows, 1 between columns
+    ds = open_work_file(work_file)
+    assert ds["lat"].values.tolist() == [10.0, 10.5, 11.0]
+    assert ds["lon"].values.tolist() == [-20.0, -19.0, -18.0, -17.0]
+    g = read_gdsinfo(tmp_path / "fx.MULwrk.gdsinfo")
+    assert g.nearest_point(10.9, -19.2) == (2, 3)
+    assert g.nearest_point(11.3, -19.0) is None
 
 
 def test_a_file_that_shrinks_after_the_open_is_reported_not_a_crash(work_file):

@@ -15,7 +15,7 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
-         share/input2modeldata/python/i2m_view/__main__.py share/input2modeldata/python/i2m_view/_version.py \
+         lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_view/_version.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
          share/doc/input2modeldata/docs/formats.md share/doc/input2modeldata/docs/img/inspect_map_uw.png \
          share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \
@@ -24,6 +24,13 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
          share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz; do
   grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
 done
+# The package's xarray engine, registered where Debian's python3 looks.
+grep -qx './usr/lib/python3/dist-packages/i2m_view-[^/]*\.dist-info/entry_points.txt' "$tmp/contents.txt" ||
+  fail "$deb lacks the metadata of the Python package"
+/usr/bin/python3 -c 'import sys; assert "/usr/lib/python3/dist-packages" in sys.path, sys.path'
+dpkg-deb -x "$deb" "$tmp/root"
+PYTHONPATH=$tmp/root/usr/lib/python3/dist-packages /usr/bin/python3 -c \
+  'import xarray; assert "i2m" in xarray.backends.list_engines()' || fail "$deb does not register its xarray engine"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libeccodes0 python3-numpy python3-xarray python3-matplotlib libeccodes-tools; do
   [[ $depends == *"$d"* ]] || fail "$deb does not depend on $d: $depends"

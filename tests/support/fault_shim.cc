@@ -1,19 +1,27 @@
 // Preloaded into a program under test (LD_PRELOAD) to make a fault happen at
 // an exact point of its run. The environment says where and what:
-//   I2M_FAULT_CALL    write, read, fsync or rename
+//   I2M_FAULT_CALL    write, read, fsync, rename, unlink, or open (only opens
+//                     that may create a file count)
 //   I2M_FAULT_AT      which matching call, from 1
 //   I2M_FAULT_FILE    only calls on this file count (read, write); without
 //                     it, calls on any regular file but the standard three
 // and, just before that call is carried out, one of
 //   I2M_FAULT_SIGNAL  raise this signal number
 //   I2M_FAULT_REWRITE write the first byte of this file back in place
+//   I2M_FAULT_HIDE    the same, then put the file's times back, as a copy
+//                     that keeps times does: only its change time shows it
 //   I2M_FAULT_GROW    append four bytes to this file
+//   I2M_FAULT_LINK    make the path the open is about to create a symlink to
+//                     this file, as a program racing for the name would
+// or, instead of the call,
+//   I2M_FAULT_ERRNO   fail with this errno value (rename, unlink, fsync)
 // Apart from those, I2M_FAIL_CLOSE_SIZE makes close() of a regular file open
 // for writing whose size is that byte count close it but report EIO, the way
 // a file system that defers its errors does (NFS, quotas), whatever name the
 // file is written under.
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,31 +54,56 @@ bool counts(int fd) {
   return stat(file, &want) == 0 && want.st_ino == st.st_ino && want.st_dev == st.st_dev;
 }
 
-void change(const char* path, bool grow) {
-  const int fd = open(path, O_RDWR);
+using OpenFn = int (*)(const char*, int, ...);
+
+enum class Change { kRewrite, kHide, kGrow };
+
+void change(const char* path, Change how) {
+  const int fd = next<OpenFn>("open")(path, O_RDWR);
   if (fd < 0) return;
   const auto real_write = next<WriteFn>("write");
-  if (grow) {
+  struct stat before;
+  const bool known = fstat(fd, &before) == 0;
+  if (how == Change::kGrow) {
     lseek(fd, 0, SEEK_END);
     real_write(fd, "\0\0\0\0", 4);
   } else {
     char c;
     if (pread(fd, &c, 1, 0) == 1) pwrite(fd, &c, 1, 0);
   }
+  if (how == Change::kHide && known) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    futimens(fd, times);
+  }
   close(fd);
 }
 
-// Called before each candidate call; acts at the chosen one.
-void maybe_fault(const char* call, bool matches) {
+// Called before each candidate call; acts at the chosen one. Returns true
+// when the call is to fail instead, with errno set.
+bool maybe_fault(const char* call, bool matches, const char* path = nullptr) {
   static int seen = 0;
-  if (!is_call(call) || !matches) return;
+  if (!is_call(call) || !matches) return false;
   const char* at = std::getenv("I2M_FAULT_AT");
-  if (++seen != (at != nullptr ? std::atoi(at) : 1)) return;
+  if (++seen != (at != nullptr ? std::atoi(at) : 1)) return false;
   const int saved = errno;
   if (const char* s = std::getenv("I2M_FAULT_SIGNAL")) raise(std::atoi(s));
-  if (const char* p = std::getenv("I2M_FAULT_REWRITE")) change(p, false);
-  if (const char* p = std::getenv("I2M_FAULT_GROW")) change(p, true);
+  if (const char* p = std::getenv("I2M_FAULT_REWRITE")) change(p, Change::kRewrite);
+  if (const char* p = std::getenv("I2M_FAULT_HIDE")) change(p, Change::kHide);
+  if (const char* p = std::getenv("I2M_FAULT_GROW")) change(p, Change::kGrow);
+  if (const char* p = std::getenv("I2M_FAULT_LINK"); p != nullptr && path != nullptr) symlink(p, path);
+  if (const char* e = std::getenv("I2M_FAULT_ERRNO")) {
+    errno = std::atoi(e);
+    return true;
+  }
   errno = saved;
+  return false;
+}
+
+int open_with(const char* name, const char* path, int flags, va_list ap) {
+  const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = creates ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+  maybe_fault("open", creates, path);
+  return next<OpenFn>(name)(path, flags, mode);
 }
 
 bool fails_at_close(int fd) {
@@ -98,13 +131,34 @@ ssize_t read(int fd, void* buf, size_t n) {
 }
 
 int fsync(int fd) {
-  maybe_fault("fsync", true);
+  if (maybe_fault("fsync", true)) return -1;
   return next<int (*)(int)>("fsync")(fd);
 }
 
 int rename(const char* from, const char* to) {
-  maybe_fault("rename", true);
+  if (maybe_fault("rename", true)) return -1;
   return next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int unlink(const char* path) {
+  if (maybe_fault("unlink", true)) return -1;
+  return next<int (*)(const char*)>("unlink")(path);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const int fd = open_with("open", path, flags, ap);
+  va_end(ap);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const int fd = open_with("open64", path, flags, ap);
+  va_end(ap);
+  return fd;
 }
 
 int close(int fd) {

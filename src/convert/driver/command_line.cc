@@ -23,14 +23,15 @@ constexpr const char* kUsage =
     "INPUT.MULwrk and the grid description file INPUT.MULwrk.gdsinfo beside the input\n"
     "field file INPUT. Progress goes to standard output, error reports to standard error.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  complete conversion\n"
     "  1  the work arrays do not fit in memory\n"
     "  2  a file cannot be opened, read or written, bad input, or a command-line argument\n"
-    "  3  data stop: a level missing that cannot be repaired; no output file is written\n";
+    "  3  data stop: a level missing that cannot be repaired; no output file is written\n"
+    "  128+n  ended by signal n (SIGINT, SIGTERM, SIGHUP): an earlier pair is left as it was\n";
 
 int answer(std::ostream& out, int status) {
   out.flush();
@@ -43,11 +44,12 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, std::o
                                        std::ostream& err) {
   if (argc <= 1) return std::nullopt;
   const std::string_view a = argv[1];
-  if (argc == 2 && a == "--help") return answer(out << kUsage, kExitComplete);
+  const bool help = a == "-h" || a == "--help";
+  if (argc == 2 && help) return answer(out << kUsage, kExitComplete);
   if (argc == 2 && a == "--version")
     return answer(out << "Input2ModelData " << kVersion << '\n', kExitComplete);
   // The one usage fault names --help in its own line.
-  const char* refused = (a == "--help" || a == "--version") ? argv[2] : argv[1];
+  const char* refused = (help || a == "--version") ? argv[2] : argv[1];
   return Report("Input2ModelData", out, err)
       .fail(file_fault(refused, "unexpected argument: the program takes none (see --help)"), kExitIo);
 }

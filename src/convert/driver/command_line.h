@@ -1,5 +1,5 @@
 // Input2ModelData's command line. The conversion itself takes no arguments;
-// only --help and --version are answered, without reading anything.
+// only -h, --help and --version are answered, without reading anything.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 
 namespace i2m {
 
-// Answers --help and --version on `out` (status 0) and refuses any other
+// Answers -h, --help and --version on `out` (status 0) and refuses any other
 // argument with one line on `err` (status 2). Returns no status when there
 // is no argument and the conversion is to run.
 std::optional<int> answer_command_line(int argc, const char* const* argv, std::ostream& out,

@@ -29,6 +29,9 @@ void conv2model(const std::string& inpath, const std::string& /*secondline*/, st
   I2M_STAGE("write_grid_description", write_grid_description(wf, name, cfg, wa, out));
   I2M_STAGE("write_work_records", write_work_records(wf, wa, out));
   I2M_STAGE("report_surface_values", report_surface_values(cfg, wa, out));
+  // The console is complete before the pair gives way, after which a signal
+  // no longer ends the run and a stalled reader could hold it.
+  out.flush();
   I2M_STAGE("close_work_file", close_work_file(wf));
   I2M_STAGE("release", wa.release());
 }

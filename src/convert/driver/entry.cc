@@ -6,9 +6,9 @@
 
 #include "common/failure.h"
 #include "common/report.h"
+#include "common/temporaries.h"
 #include "convert/driver/conv2model.h"
 #include "convert/driver/stdin_lines.h"
-#include "convert/output/temporaries.h"
 #include "convert/thermo/estab.h"
 
 namespace i2m {

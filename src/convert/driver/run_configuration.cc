@@ -32,6 +32,8 @@ void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   if (cfg.nx < 1 || cfg.ny < 1)
     throw ContentError(kControlFile, "grid of " + std::to_string(cfg.nx) + " x " + std::to_string(cfg.ny) +
                                          " points: nx and ny must be at least 1");
+  // A negative count would read no level and describe a grid of minus levels.
+  if (cfg.nz < 0) throw ContentError(kControlFile, std::to_string(cfg.nz) + " levels: nz must be at least 0");
 }
 
 }  // namespace i2m

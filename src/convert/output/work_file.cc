@@ -11,7 +11,6 @@
 #include "common/failure.h"
 #include "common/listout.h"
 #include "common/namefield.h"
-#include "convert/output/temporaries.h"
 #include "convert/run_config.h"
 #include "format/work_records.h"
 
@@ -31,7 +30,7 @@ WorkFile open_work_file(std::string_view input_name, int32_t /*nx*/, int32_t /*n
   // A cut name has no blank left in its field and names no file.
   if (wf.name.empty())
     throw IoError(before_blank(joined), "cannot open for writing: name longer than 254 characters");
-  wf.file = StagedFile(wf.name);
+  wf.file = StagedFile(wf.name, kTemporaryTag);
   return wf;
 }
 
@@ -46,15 +45,10 @@ void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out) {
 }
 
 void close_work_file(WorkFile& wf) {
-  wf.file.finish();
-  {
-    // A signal now waits until both names are taken: the renames are the
-    // moment the new pair replaces the old one.
-    SignalBlock block;
-    if (wf.gds.pending()) wf.gds.put_in_place();
-    wf.file.put_in_place();
-  }
-  sync_directory_of(wf.name);
+  if (wf.gds.pending())
+    put_in_place({&wf.gds, &wf.file});
+  else
+    put_in_place({&wf.file});
 }
 
 }  // namespace i2m

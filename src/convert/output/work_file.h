@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "convert/output/staged_file.h"
+#include "common/staged_file.h"
 #include "convert/work_arrays.h"
 #include "format/constants.h"
 
 namespace i2m {
+
+// The pair's temporaries are .MULwrk.XXXXXX beside it.
+inline constexpr std::string_view kTemporaryTag = "MULwrk";
 
 // The pair of output files on their way to their names. The grid
 // description waits, finished, beside the work file so that the two reach
@@ -29,9 +32,8 @@ WorkFile open_work_file(std::string_view input_name, int32_t nx, int32_t ny, std
 // Writes the two announcement lines, then all 5·nz + 12 records.
 void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out);
 
-// Flushes and closes the work file, then renames the grid description file
-// and the work file into place, in that order, so that a work file under its
-// name means a complete pair; then flushes the directory.
+// Puts the pair in place, the work file as its key: a work file under its
+// name always has its own grid description beside it.
 void close_work_file(WorkFile& wf);
 
 }  // namespace i2m

@@ -44,7 +44,7 @@ void write_grid_description(WorkFile& wf, std::string_view input_name, const Run
   const std::string name(field_name(fit_field(wanted)));
   // A cut name has no blank left in its field and names no file.
   if (name.empty()) throw IoError(wanted, "cannot open for writing: name longer than 254 characters");
-  StagedFile file(name);
+  StagedFile file(name, kTemporaryTag);
 
   out << ListLine().text("calling get_fullgds with ").text(input_name).str();
   const Kgds g = fill_kgds(cfg);

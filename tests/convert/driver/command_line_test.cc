@@ -34,6 +34,7 @@ TEST(CommandLine, NoArgumentRunsTheConversion) {
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   Answer help = ask({"--help"});
   EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(ask({"-h"}).out, help.out);
   EXPECT_TRUE(help.out.starts_with("Usage: Input2ModelData < LINES\n")) << help.out;
   for (const char* says : {"./InputModelInf.txt", "./adate.txt", "INPUT.MULwrk.gdsinfo", "  3  data stop"})
     EXPECT_NE(help.out.find(says), std::string::npos) << says;
@@ -50,7 +51,8 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedInOneLine) {
     std::vector<const char*> words;
     const char* named;
   } cases[] = {
-      {{"-h"}, "-h"},
+      {{"-x"}, "-x"},
+      {{"-h", "-h"}, "-h"},
       {{"anl.bin"}, "anl.bin"},
       {{"--help", "extra"}, "extra"},
       {{"--version", "--help"}, "--help"},

@@ -128,6 +128,10 @@ TEST(RunConfiguration, Faults) {
             "./InputModelInf.txt: grid of 0 x 3 points: nx and ny must be at least 1");
   EXPECT_EQ(error_of("L\n4 0 0\n0\n1\n2\n3\n4\n5\n6\n"),
             "./InputModelInf.txt: grid of 4 x 0 points: nx and ny must be at least 1");
+  EXPECT_EQ(error_of("L\n4 3 -1\n0\n1\n2\n3\n4\n5\n6\n"),
+            "./InputModelInf.txt: -1 levels: nz must be at least 0");
+  EXPECT_EQ(error_of("L\n0 3 -1\n0\n1\n2\n3\n4\n5\n6\n"),
+            "./InputModelInf.txt: grid of 0 x 3 points: nx and ny must be at least 1");
 }
 
 TEST(RunConfiguration, MissingFiles) {

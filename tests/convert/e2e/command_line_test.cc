@@ -25,7 +25,7 @@ TEST(CommandLine, HelpVersionAndRefusalsConvertNothing) {
   ScopedTempDir dir;
   write_file("InputModelInf.txt", kControl);
   write_file("adate.txt", "2024010112\n");
-  for (const char* arg : {"--help", "--version", "anl.bin"}) {
+  for (const char* arg : {"-h", "--help", "--version", "anl.bin"}) {
     auto r = run_binary(converter_path(), "anl.bin\nx\n", {arg});
     EXPECT_EQ(r.status, arg[0] == '-' ? 0 : 2) << arg;
     EXPECT_EQ(r.out.find("using hardwired stuff"), std::string::npos) << arg << ": the conversion ran";

@@ -48,7 +48,8 @@ void expect_only_case_files(const std::vector<std::string>& also) {
   EXPECT_EQ(left, want);
 }
 
-RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault) {
+RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault,
+                         const std::vector<std::string>& wrapper) {
   // A sanitized converter would refuse a library loaded ahead of its runtime.
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> args = {std::string("LD_PRELOAD=") + I2M_FAULT_SHIM,
@@ -56,6 +57,7 @@ RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::s
                                        (asan != nullptr ? std::string(asan) + ":" : "") +
                                        "verify_asan_link_order=0"};
   args.insert(args.end(), fault.begin(), fault.end());
+  args.insert(args.end(), wrapper.begin(), wrapper.end());
   args.push_back(converter_path());
   return run_binary("/usr/bin/env", stdin_text, args);
 }

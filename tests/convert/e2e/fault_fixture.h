@@ -39,8 +39,10 @@ void expect_no_outputs(const std::string& stem);
 void expect_only_case_files(const std::vector<std::string>& also = {});
 
 // A run of the converter with the fault shim preloaded; `fault` holds the
-// shim's settings as NAME=value (see support/fault_shim.cc).
-RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault);
+// shim's settings as NAME=value (see support/fault_shim.cc), `wrapper` a
+// command that runs the converter (nohup, say).
+RunResult run_with_fault(const std::string& stdin_text, const std::vector<std::string>& fault,
+                         const std::vector<std::string>& wrapper = {});
 
 // The last line of the console output, line feed included.
 std::string last_line(const std::string& out);

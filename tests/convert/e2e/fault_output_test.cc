@@ -151,6 +151,33 @@ TEST(FaultOutput, NamesThatWouldRedirectAreReplaced) {
   }
 }
 
+// A temporary's name is only ever created new: when another program takes
+// it first (a symlink to a file of the user's, here, planted just before the
+// open of each temporary), the run picks another name and leaves that file
+// and that link alone.
+TEST(FaultOutput, TemporaryNameTakenFirstIsNeverOpened) {
+  for (const char* nth : {"1", "2"}) {
+    SCOPED_TRACE(std::string("open ") + nth);
+    ScopedTempDir dir;
+    const SampleCase sc = clean_case(4, 3, 2);
+    write_case(sc, ".", "anl.bin");
+    testing::write_file("victim", "the user's own file");
+    Snapshot untouched({"InputModelInf.txt", "adate.txt", "anl.bin", "victim"});
+    auto r = run_with_fault(
+        "anl.bin\n\n", {"I2M_FAULT_CALL=open", std::string("I2M_FAULT_AT=") + nth, "I2M_FAULT_LINK=victim"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    untouched.expect_unchanged();
+    EXPECT_EQ(read_file(kWork), expected_work_file(sc));
+    EXPECT_EQ(read_file(kGds), golden("clean_4x3x2.gdsinfo"));
+    std::vector<std::string> links;
+    for (const auto& e : fs::directory_iterator("."))
+      if (fs::is_symlink(e.symlink_status())) links.push_back(e.path().filename());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0].starts_with(".MULwrk.")) << links[0];
+    expect_only_case_files({kWork, kGds, "victim", links[0]});
+  }
+}
+
 // Root may create files in any directory whatever its mode, so a run as root
 // is made as the unprivileged user nobody instead (setpriv from util-linux).
 TEST(FaultOutput, ReadOnlyDirectoryOfTheInput) {

@@ -59,24 +59,20 @@ TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
   }
 }
 
-// Once the renames have begun the new pair is the run's result: a signal then
-// waits for both names and still ends the run, with the new pair complete.
-TEST(FaultSignal, SignalAtTheRenamesLeavesTheNewPair) {
-  for (const char* call : {"rename", "fsync"}) {
-    SCOPED_TRACE(call);
-    ScopedTempDir dir;
-    const SampleCase c = clean_case(4, 3, 2);
-    write_case(c, ".", "anl.bin");
-    plant_earlier_outputs("anl.bin");
-    // The first rename, or the flush of the directory after both.
-    auto r = run_with_fault(
-        "anl.bin\n\n", {std::string("I2M_FAULT_CALL=") + call,
-                        std::string("I2M_FAULT_AT=") + (call[0] == 'r' ? "1" : "3"), "I2M_FAULT_SIGNAL=15"});
-    EXPECT_EQ(r.status, 128 + SIGTERM);
-    EXPECT_EQ(read_file("anl.bin.MULwrk"), expected_work_file(c));
-    EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));
-    expect_only_case_files({"anl.bin.MULwrk", "anl.bin.MULwrk.gdsinfo"});
-  }
+// A run under nohup, whose parent ignores SIGHUP, keeps ignoring it: the
+// hangup of its terminal is not the end of the run.
+TEST(FaultSignal, IgnoredHangupStaysIgnored) {
+  ScopedTempDir dir;
+  const SampleCase c = clean_case(4, 3, 2);
+  write_case(c, ".", "anl.bin");
+  plant_earlier_outputs("anl.bin");
+  auto r = run_with_fault("anl.bin\n\n", {"I2M_FAULT_CALL=write", "I2M_FAULT_AT=2", "I2M_FAULT_SIGNAL=1"},
+                          {"/usr/bin/nohup"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file("anl.bin.MULwrk"), expected_work_file(c));
+  EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));
+  expect_only_case_files({"anl.bin.MULwrk", "anl.bin.MULwrk.gdsinfo"});
 }
 
 // Each run writes its own temporaries, so neither can empty or write into

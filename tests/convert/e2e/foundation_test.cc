@@ -88,16 +88,22 @@ TEST(Entry, MemoryThatCannotBeHad) {
   EXPECT_FALSE(file_exists("anl.bin.MULwrk"));
 }
 
-// Every later stage works at grid point (1, 1): a grid without it is refused
-// after the echo and the date file, before the input file is opened.
+// Every later stage works at grid point (1, 1): a grid without it, or with
+// fewer than no levels, is refused after the echo and the date file, before
+// the input file is opened.
 TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
+  const std::string levels = "   1000.00000       850.000000    \n";
   const struct {
     const char* dims;
-    const char* echo;
-    const char* grid;
+    std::string echo;
+    const char* fault;
   } cases[] = {
-      {"0 3 2", " using hardwired stuff!            0           3           2\n", "0 x 3"},
-      {"4 0 2", " using hardwired stuff!            4           0           2\n", "4 x 0"},
+      {"0 3 2", " using hardwired stuff!            0           3           2\n" + levels,
+       "grid of 0 x 3 points: nx and ny must be at least 1"},
+      {"4 0 2", " using hardwired stuff!            4           0           2\n" + levels,
+       "grid of 4 x 0 points: nx and ny must be at least 1"},
+      {"36 28 -5", " using hardwired stuff!           36          28          -5\n\n",
+       "-5 levels: nz must be at least 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dims);
@@ -107,9 +113,8 @@ TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
                std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, std::string(c.echo) + "   1000.00000       850.000000    \n Empty\n");
-    EXPECT_EQ(r.err, std::string("Input2ModelData: ./InputModelInf.txt: grid of ") + c.grid +
-                         " points: nx and ny must be at least 1\n");
+    EXPECT_EQ(r.out, c.echo + " Empty\n");
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ./InputModelInf.txt: ") + c.fault + "\n");
     testing::expect_no_outputs("anl.bin");
   }
 }

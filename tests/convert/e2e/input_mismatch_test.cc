@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
@@ -55,15 +56,20 @@ TEST(InputMismatch, SmallerGridOrFewerLevelsAreNamed) {
 
 // The shim changes the file between two reads of the first record: by
 // appending to it, or by writing a byte back in place, same size and same
-// bytes, which only its modification time shows.
+// bytes, which only its modification time shows, or by doing that and
+// putting its times back, which only its change time shows.
 TEST(InputMismatch, InputChangedWhileReadIsAnError) {
-  for (const char* change : {"I2M_FAULT_GROW=anl.bin", "I2M_FAULT_REWRITE=anl.bin"}) {
+  for (const char* change :
+       {"I2M_FAULT_GROW=anl.bin", "I2M_FAULT_REWRITE=anl.bin", "I2M_FAULT_HIDE=anl.bin"}) {
     SCOPED_TRACE(change);
     ScopedTempDir dir;
     write_case(clean_case(4, 3, 2), ".", "anl.bin");
     std::filesystem::last_write_time("anl.bin",
                                      std::filesystem::last_write_time("anl.bin") - std::chrono::hours(24));
     plant_earlier_outputs("anl.bin");
+    // The change time ticks with the kernel's clock, which may be coarser
+    // than the start of a run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto r = run_with_fault("anl.bin\n\n",
                             {"I2M_FAULT_CALL=read", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=2", change});
     EXPECT_EQ(r.status, 2);

@@ -10,7 +10,6 @@
 
 #include "common/failure.h"
 #include "common/namefield.h"
-#include "convert/output/temporaries.h"
 #include "convert/output/work_file.h"
 #include "support/temp_dir.h"
 
@@ -28,8 +27,7 @@ void describe(const std::string& work_name, std::string_view input_name, const R
   WorkFile wf;
   wf.name = work_name;
   write_grid_description(wf, input_name, cfg, wa, out);
-  SignalBlock block;
-  wf.gds.put_in_place();
+  put_in_place({&wf.gds});
 }
 
 // The control values of a small lat/lon grid with the given levels.

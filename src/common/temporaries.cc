@@ -1,8 +1,9 @@
-#include "convert/output/temporaries.h"
+#include "common/temporaries.h"
 
 #include <cassert>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 #include "common/failure.h"
@@ -11,14 +12,15 @@ namespace i2m {
 
 namespace {
 
-// The work file and the grid description file, with room to spare. Fixed
+// The files of a case or a pair of outputs, with room to spare. Fixed
 // storage: the handler may touch nothing that allocates.
-constexpr int kMaxTemporaries = 4;
+constexpr int kMaxTemporaries = 8;
 constexpr std::size_t kPathMax = 4096;
 char g_path[kMaxTemporaries][kPathMax];
 volatile sig_atomic_t g_used[kMaxTemporaries];
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool g_handled[std::size(kSignals)];  // which of them the handler took over
 
 sigset_t cleanup_signals() {
   sigset_t set;
@@ -48,11 +50,21 @@ void install_signal_cleanup() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = remove_temporaries;
   sa.sa_mask = cleanup_signals();  // one cleanup at a time
-  for (int s : kSignals) {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     struct sigaction old;
-    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &sa, nullptr);
+    if (::sigaction(kSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    g_handled[i] = ::sigaction(kSignals[i], &sa, nullptr) == 0;
   }
+}
+
+void end_signal_cleanup() {
+  struct sigaction ign;
+  std::memset(&ign, 0, sizeof ign);
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  // Ignoring a pending signal discards it.
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    if (g_handled[i]) ::sigaction(kSignals[i], &ign, nullptr);
 }
 
 SignalBlock::SignalBlock() {

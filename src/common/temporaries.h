@@ -1,4 +1,4 @@
-// The temporary output files of a run, removed by the handler of SIGINT,
+// The temporary output files of a program, removed by the handler of SIGINT,
 // SIGTERM and SIGHUP before the signal ends the process as it would have.
 #pragma once
 
@@ -7,8 +7,16 @@
 namespace i2m {
 
 // Installs the handler for each of the three signals that is not ignored
-// (a signal ignored by the parent, as for a background job, stays ignored).
+// (a signal ignored by the parent, as for a background job or a run under
+// nohup, stays ignored).
 void install_signal_cleanup();
+
+// From now on the three signals no longer end the program: those the
+// handler took over are ignored, and one held by a SignalBlock is dropped.
+// For the moment an earlier set of files starts to give way to the new one,
+// after which an end by a signal would no longer mean "the earlier files are
+// as they were".
+void end_signal_cleanup();
 
 // Blocks the three signals for its lifetime, so that recording, renaming and
 // removing a temporary is never cut in half by the handler.

@@ -1,0 +1,53 @@
+"""A work file as a CF-1.8 NetCDF file that CDO, NCO and xarray read: one
+time along an unlimited dimension, so that exports of several times join."""
+
+import datetime
+import os
+
+
+from .files import staged, write_all
+from .reader import open_work_file
+from .version import version
+
+
+class NoTimeError(ValueError):
+    """The valid time is needed and nothing gives it."""
+
+
+def export(work_path, nc_path, gdsinfo_path=None, time=None, reference_time=None, command=None):
+    """Writes the work file at work_path as the NetCDF file nc_path, whole or
+    not at all; the arguments after nc_path are open_work_file's. `command`
+    goes into the file's history (by default this call)."""
+    if command is None:
+        command = f"i2m_view.export({str(work_path)!r}, {str(nc_path)!r})"
+    with open_work_file(work_path, gdsinfo_path, time, reference_time) as ds:
+        write_netcdf(ds, nc_path, command)
+    return nc_path
+
+
+def write_netcdf(ds, nc_path, command):
+    """Writes the dataset of open_work_file as nc_path, staged beside it."""
+    if "time" not in ds.dims:
+        raise NoTimeError("the valid time is not known: no adate.txt with YYYYMMDDHH beside the work file, "
+                          "and no time given")
+    import netCDF4
+    import xarray as xr
+
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    out = ds.copy()
+    out.attrs["history"] = (f"{stamp}: {command} (i2m-view {version()}, "
+                            f"netCDF4 {netCDF4.__version__}, NetCDF {netCDF4.__netcdf4libversion__})")
+    # Built in memory and written by this module: a full disk under the
+    # NetCDF library itself ends in a crash at exit, not an error.
+    try:
+        nc = netCDF4.Dataset(os.fspath(nc_path), "w", format="NETCDF4", memory=1 << 20)
+        try:
+            out.dump_to_store(xr.backends.NetCDF4DataStore(nc), unlimited_dims=["time"])
+        finally:
+            image = nc.close()
+    except RuntimeError as e:
+        # The image touches no disk: the library failing on it has run out of memory.
+        raise MemoryError(f"NetCDF: {e}") from None
+    with staged(nc_path) as temporary:
+        write_all(temporary, image)
+    return nc_path

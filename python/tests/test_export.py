@@ -1,0 +1,105 @@
+import os
+import shutil
+import subprocess
+
+import netCDF4
+import numpy as np
+import pytest
+import xarray as xr
+
+from i2m_view import export, open_work_file
+from i2m_view.__main__ import main
+
+TIMES = ("2011101100", "2011101106", "2011101112")
+STAMPS = ("2011-10-11T00:00:00", "2011-10-11T06:00:00", "2011-10-11T12:00:00")
+
+
+def tool(name):
+    """The path of a command-line tool; absent, the test is skipped, but not in CI."""
+    found = shutil.which(name)
+    if found is None:
+        if os.environ.get("CI") == "true":
+            pytest.fail(f"{name} is not installed")
+        pytest.skip(f"{name} is not installed")
+    return found
+
+
+@pytest.fixture
+def exports(work_file, tmp_path, monkeypatch):
+    """Three exports of the fixture at three valid times, the latest first."""
+    monkeypatch.chdir(tmp_path)
+    names = []
+    for t in reversed(TIMES):
+        names.append(f"fx{t}.nc")
+        assert main(["export", "fx.MULwrk", "--time", t, "--reference-time", "2011100800", "-o", names[-1]]) == 0
+    return names
+
+
+def test_cf_layout(exports, tmp_path):
+    with netCDF4.Dataset(tmp_path / exports[0]) as nc:
+        assert nc.Conventions == "CF-1.8"
+        assert nc.dimensions["time"].isunlimited() and len(nc.dimensions["time"]) == 1
+        time = nc["time"]
+        assert (time.standard_name, time.units, time.calendar, time.axis) == (
+            "time", "hours since 1970-01-01", "standard", "T")
+        assert time[:].tolist() == [(np.datetime64("2011-10-11T12") - np.datetime64("1970-01-01T00")).astype(int)]
+        assert nc["forecast_reference_time"].standard_name == "forecast_reference_time"
+        level = nc["level"]
+        assert (level.standard_name, level.units, level.positive) == ("air_pressure", "hPa", "down")
+        assert (nc["lat"].standard_name, nc["lat"].units) == ("latitude", "degrees_north")
+        assert (nc["lon"].standard_name, nc["lon"].units) == ("longitude", "degrees_east")
+        for name in ("time", "level", "lat", "lon", "forecast_reference_time"):
+            assert "_FillValue" not in nc[name].ncattrs(), name
+        tp, soil = nc["tp"], nc["soilm1"]
+        assert tp.dimensions == ("time", "level", "lat", "lon")
+        assert (tp.standard_name, tp.long_name, tp.units, tp._FillValue) == (
+            "air_temperature", "Air temperature", "K", np.float32(-99999.0))
+        assert "standard_name" not in soil.ncattrs() and (soil.long_name, soil.units) == ("Soil moisture, layer 1", "1")
+        history = nc.history
+    assert ": i2m-view export fx.MULwrk --time 2011101112 --reference-time 2011100800 -o fx2011101112.nc (i2m-view " \
+        in history
+    assert "netCDF4 " in history and "NetCDF " in history and "\n" not in history
+
+
+def test_xarray_reads_back_the_work_file(exports, tmp_path):
+    with xr.open_dataset(tmp_path / exports[1]) as back:
+        assert back.attrs.pop("history")
+        xr.testing.assert_identical(back, open_work_file("fx.MULwrk", time=TIMES[1], reference_time="2011100800"))
+        assert back["tp"].encoding["_FillValue"] == -99999.0
+
+
+def test_cdo_joins_the_times_and_lists_every_field_with_its_unit(exports, tmp_path):
+    cdo = tool("cdo")
+    run = dict(cwd=tmp_path, capture_output=True, text=True, check=True)
+    merged = subprocess.run([cdo, "mergetime"] + exports + ["merged.nc"], **run)
+    assert "Warning" not in merged.stderr
+    assert subprocess.run([cdo, "-s", "showtimestamp", "merged.nc"], **run).stdout.split() == list(STAMPS)
+    info = subprocess.run([cdo, "sinfon", exports[0]], **run)
+    assert "Warning" not in info.stderr
+    names = [line.split(":")[-1].strip() for line in info.stdout.splitlines() if "instant" in line]
+    assert names == sorted(["uw", "vw", "ht", "qnew2", "tp", "lsm", "mslp", "psfc", "topo", "soilt1", "soilm1",
+                            "soilt2", "soilm2", "soilt3", "soilm3", "soilt4", "soilm4"])
+    shown = [subprocess.run([cdo, "-s", what, exports[0]], **run).stdout.split() for what in ("showname", "showunit")]
+    assert dict(zip(*shown)) == {"uw": "m/s", "vw": "m/s", "ht": "m", "qnew2": "kg/kg", "tp": "K", "lsm": "1",
+                                 "mslp": "hPa", "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "1",
+                                 "soilt2": "K", "soilm2": "1", "soilt3": "K", "soilm3": "1", "soilt4": "K",
+                                 "soilm4": "1"}
+
+
+def test_ncrcat_joins_the_times(exports, tmp_path):
+    subprocess.run([tool("ncrcat")] + exports[::-1] + ["joined.nc"], cwd=tmp_path, check=True, capture_output=True)
+    with xr.open_dataset(tmp_path / "joined.nc") as joined:
+        assert joined["time"].values.tolist() == [np.datetime64(s, "ns").astype(int) for s in STAMPS]
+        assert joined["tp"].shape == (3, 3, 3, 4)
+        np.testing.assert_array_equal(joined["tp"].values[2], open_work_file("fx.MULwrk")["tp"].values)
+
+
+def test_python_call_takes_adate_and_writes_whole(work_file, tmp_path):
+    (tmp_path / "adate.txt").write_text("2011101106\n")
+    out = tmp_path / "fx.nc"
+    assert export(work_file, out) == out
+    with xr.open_dataset(out) as back:
+        assert back["time"].values[0] == np.datetime64("2011-10-11T06")
+        assert "forecast_reference_time" not in back
+        assert f": i2m_view.export({str(work_file)!r}, {str(out)!r}) (i2m-view " in back.attrs["history"]
+    assert sorted(os.listdir(tmp_path)) == ["adate.txt", "fx.MULwrk", "fx.MULwrk.gdsinfo", "fx.nc"]
