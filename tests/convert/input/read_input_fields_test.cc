@@ -353,10 +353,11 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
         << fifo;
 }
 
-// The payload is read a piece at a time: records of several pieces, rows split
-// between pieces and rows longer than a piece, from a file and from a pipe.
+// The payload is read a piece at a time, each row to its place: records of
+// several pieces, rows split between pieces, rows longer than a piece and
+// pieces of more rows than one read takes, from a file and from a pipe.
 TEST(ReadInputFields, RecordsOfSeveralReads) {
-  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}})
+  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}, std::pair{100, 1000}})
     for (bool fifo : {false, true}) {
       Loaded r = load(nx, ny, 0, frame_records(numbered_payloads(13, nx * ny)), fifo);
       expect_record(r.wa.level(r.wa.slp(), kTopo), nx, ny, 1, 1.0f, "topo");
