@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/vector_clones.h"
 #include "convert/checks/check_missing_data.h"
 #include "convert/thermo/estab.h"
 
@@ -18,8 +19,9 @@ constexpr std::size_t kBlock = 512;
 
 // One block of one level. With the index, the table read and the arithmetic
 // in one loop the compiler vectorises none of them; in separate loops over a
-// block each one vectorises.
-void derive_block(const float* tp, const float* rh, float prk, float* q, std::size_t m) {
+// block each one vectorises, and with wider vectors and gathers where the
+// processor has them.
+I2M_VECTOR_CLONES void derive_block(const float* tp, const float* rh, float prk, float* q, std::size_t m) {
   int32_t idx[kBlock];
   float e[kBlock];
   for (std::size_t n = 0; n < m; ++n) idx[n] = esat_index(tp[n]) - kEsatFirst;
