@@ -25,15 +25,12 @@ class WorkArrays {
   ~WorkArrays();
 
   float* operator[](Array a) const { return s_.arrays[static_cast<std::size_t>(a)]; }
-  float* ht() const { return (*this)[Array::ht]; }  // geopotential height, m
-  float* tp() const { return (*this)[Array::tp]; }  // temperature, K
-  float* uw() const { return (*this)[Array::uw]; }  // zonal wind, m/s
-  float* vw() const { return (*this)[Array::vw]; }  // meridional wind, m/s
-  float* rh() const { return (*this)[Array::rh]; }  // relative humidity, percent
-  float* q() const { return (*this)[Array::q]; }    // specific humidity as delivered
-  // Specific humidity for the model, kg/kg. It takes the storage of q, which
-  // nothing reads after the level checks: a field less of fresh memory.
-  float* qnew2() const { return q(); }
+  float* ht() const { return (*this)[Array::ht]; }        // geopotential height, m
+  float* tp() const { return (*this)[Array::tp]; }        // temperature, K
+  float* uw() const { return (*this)[Array::uw]; }        // zonal wind, m/s
+  float* vw() const { return (*this)[Array::vw]; }        // meridional wind, m/s
+  float* rh() const { return (*this)[Array::rh]; }        // relative humidity, percent
+  float* q() const { return (*this)[Array::q]; }          // specific humidity as delivered
   float* slp() const { return (*this)[Array::slp]; }      // the 12 surface fields
   float* dummy() const { return (*this)[Array::dummy]; }  // scratch field for unused input records
   float* pr() const { return (*this)[Array::pr]; }        // level pressures, hPa

@@ -49,7 +49,7 @@ struct Loaded {
 // New arrays read as zero; a value the stage fails to set must show.
 void poison(WorkArrays& wa) {
   const std::size_t n3 = wa.nxy() * wa.nlev();
-  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()})
+  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q()})
     std::fill_n(f, n3, -7.0f);
   std::fill_n(wa.slp(), wa.nxy() * kSlots, -7.0f);
   std::fill_n(wa.dummy(), wa.nxy(), -7.0f);

@@ -13,6 +13,7 @@
 
 #include "common/failure.h"
 #include "common/namefield.h"
+#include "convert/thermo/derive_specific_humidity.h"
 #include "support/temp_dir.h"
 
 namespace i2m {
@@ -24,22 +25,40 @@ using testing::ScopedTempDir;
 constexpr int32_t kNx = 4, kNy = 3, kNz = 2;
 
 // A 4 × 3 × 2 grid whose every value tells where it came from: field f
-// (uw 1 … tp 5, surface slot s as 5 + s), level or slot k, point (i, j).
+// (uw 1, vw 2, ht 3, surface slot s as 5 + s), level or slot k, point (i, j).
+// Temperature (field 5) and relative humidity differ from point to point
+// within their ranges, so that the humidity derived from them (field 4) does
+// too.
 struct Case {
   WorkArrays wa;
   Case() : wa(make_work_arrays(kNx, kNy, kNz)) {
-    float* fields[] = {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()};
-    for (int f = 0; f < 5; ++f)
-      for (int k = 1; k <= kNz; ++k)
-        for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i)
-            wa.level(fields[f], k)[(j - 1) * kNx + i - 1] = value(f + 1, k, i, j);
+    float* fields[] = {wa.uw(), wa.vw(), wa.ht()};
+    for (int k = 1; k <= kNz; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) {
+          const std::size_t p = (j - 1) * kNx + i - 1;
+          for (int f = 0; f < 3; ++f) wa.level(fields[f], k)[p] = value(f + 1, k, i, j);
+          wa.level(wa.tp(), k)[p] = temperature(k, i, j);
+          wa.level(wa.rh(), k)[p] = static_cast<float>(10 * k + j + i);
+        }
+    wa.pr()[0] = 1000.0f;
+    wa.pr()[1] = 500.0f;
     for (int s = 1; s <= 12; ++s)
       for (int j = 1; j <= kNy; ++j)
         for (int i = 1; i <= kNx; ++i) wa.level(wa.slp(), s)[(j - 1) * kNx + i - 1] = value(5 + s, 1, i, j);
   }
   static float value(int f, int k, int i, int j) {
     return static_cast<float>(f * 1000 + k * 100 + j * 10 + i) + 0.5f;
+  }
+  static float temperature(int k, int i, int j) { return static_cast<float>(300 - 20 * k - 2 * j - i); }
+  float humidity(int k, int i, int j) const {
+    float q;
+    derive_specific_humidity(wa, k, (j - 1) * kNx + i - 1, 1, &q);
+    return q;
+  }
+  // What record field f, level or slot k holds at (i, j).
+  float expected(int f, int k, int i, int j) const {
+    return f == 4 ? humidity(k, i, j) : f == 5 ? temperature(k, i, j) : value(f, k, i, j);
   }
 };
 
@@ -79,7 +98,7 @@ TEST(WorkFile, RecordLayout) {
     for (int j = 1; j <= kNy; ++j) {
       for (int i = 1; i <= kNx; ++i) {
         const std::size_t at = (r.record - 1) * 48 + 4 * ((j - 1) * kNx + (i - 1));
-        const float want = r.record == 1 && i == 1 && j == 1 ? 1.0f : Case::value(r.field, r.k, i, j);
+        const float want = r.record == 1 && i == 1 && j == 1 ? 1.0f : c.expected(r.field, r.k, i, j);
         ASSERT_EQ(le_float(bytes, at), want) << "record " << r.record << " (" << i << ", " << j << ")";
       }
     }
@@ -90,14 +109,14 @@ TEST(WorkFile, ValuesAreWrittenBitForBit) {
   ScopedTempDir dir;
   Case c;
   const uint32_t nan_bits = 0x7fc01234u;
-  std::memcpy(&c.wa.level(c.wa.qnew2(), 2)[5], &nan_bits, 4);
+  std::memcpy(&c.wa.level(c.wa.vw(), 2)[5], &nan_bits, 4);
   c.wa.level(c.wa.tp(), 1)[7] = -99999.0f;
   c.wa.level(c.wa.slp(), 12)[11] = -0.0f;
   std::ostringstream out;
   run(c, "anl.bin", out);
   const std::string bytes = read_file("anl.bin.MULwrk");
   ASSERT_EQ(bytes.size(), 1056u);
-  EXPECT_EQ(bytes.substr(7 * 48 + 20, 4), std::string("\x34\x12\xc0\x7f", 4));
+  EXPECT_EQ(bytes.substr(3 * 48 + 20, 4), std::string("\x34\x12\xc0\x7f", 4));
   EXPECT_EQ(le_float(bytes, 8 * 48 + 28), -99999.0f);
   EXPECT_EQ(bytes.substr(21 * 48 + 44, 4), std::string("\x00\x00\x00\x80", 4));
 }
