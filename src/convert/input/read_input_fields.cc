@@ -55,6 +55,9 @@ struct Destination {
   float* field;  // level 1 or the slot; each further record is the next level
   RecordReader::Decode decode;
   bool one_field;  // every record of the group goes to the same place
+  // When set, the value at grid point (1, 1) of record k goes to
+  // at_origin[k - 1] too.
+  float* at_origin = nullptr;
 };
 
 Destination destination(InputField f, const WorkArrays& wa) {
@@ -71,7 +74,7 @@ Destination destination(InputField f, const WorkArrays& wa) {
     case InputField::kMslp: return slot(kMslp, load_surface);
     case InputField::kTp: return {wa.tp(), load_3d, false};
     case InputField::kRh: return {wa.rh(), load_percent, false};
-    case InputField::kQ: return {wa.q(), load_3d, false};
+    case InputField::kQ: return {wa.dummy(), load_3d, true, wa.q11()};
     case InputField::kUnused: return {wa.dummy(), load_be_floats_in_place, true};
     case InputField::kSoilt1: return slot(kSoilt1, load_surface);
     case InputField::kSoilt4: return slot(kSoilt4, load_surface);
@@ -102,12 +105,13 @@ void read_input_fields(std::string_view input_name, const RunConfig& cfg, WorkAr
     const int64_t n = records_in(g, nz);
     for (int64_t k = 1; k <= n; ++k) {
       rec.read(d.one_field ? d.field : wa.level(d.field, static_cast<std::size_t>(k)), d.decode);
+      if (d.at_origin != nullptr) d.at_origin[k - 1] = d.field[0];
       watch.record_read(++records, rec.payload_length());
     }
   }
   // The file carries no specific humidity for the top five levels; the level
   // checks must see a present value there.
-  for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q(), k), wa.nxy(), 0.0f);
+  std::fill(wa.q11() + q_levels(nz), wa.q11() + nz, 0.0f);
   watch.finish();
   close_checked(fd, name);
 
