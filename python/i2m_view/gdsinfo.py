@@ -5,6 +5,8 @@ line ends may differ.
 """
 
 from dataclasses import dataclass, field
+from decimal import Decimal
+from fractions import Fraction
 import math
 import os
 import re
@@ -48,6 +50,49 @@ FLOAT_MAX = float(np.finfo(np.float32).max)
 
 class GdsinfoError(ValueError):
     """The file is not a grid description file; the message names the line."""
+
+
+def _printable(s):
+    """s with each control character shown as \\xHH, as the inspection tool
+    shows it: a carriage return or an escape would garble the message line."""
+    return "".join(f"\\x{ord(c):02x}" if ord(c) < 0x20 or ord(c) == 0x7F else c for c in s)
+
+
+def _fault(path, fault):
+    return GdsinfoError(_printable(f"{path}: {fault}"))
+
+
+def _float32(text):
+    """The 4-byte float nearest to the decimal text (ties to even), rounded
+    once, as the inspection tool's reader rounds it: through a double first
+    could land on the other side of a midpoint. Infinity beyond the largest
+    float."""
+    near = float(text)  # decides the far cases without big numbers
+    if abs(near) >= 1e39:
+        return math.copysign(math.inf, near)
+    if abs(near) <= 1e-46:
+        return math.copysign(0.0, near)
+    sign, digits, exponent = Decimal(text).as_tuple()
+    # 120 significant digits, and a last one standing for any others, decide
+    # the rounding of every 4-byte float.
+    if len(digits) > 120:
+        exponent += len(digits) - 121
+        digits = digits[:120] + ((1,) if any(digits[120:]) else (0,))
+    x = Fraction(int("".join(map(str, digits)))) * Fraction(10) ** exponent
+    # The place of the last of 24 significant bits, at least the subnormals'.
+    e = x.numerator.bit_length() - x.denominator.bit_length() - 24
+    while x >= Fraction(2) ** (e + 24):
+        e += 1
+    while x < Fraction(2) ** (e + 23):
+        e -= 1
+    e = max(e, -149)
+    scaled = x / Fraction(2) ** e
+    m, rest = divmod(scaled.numerator, scaled.denominator)
+    if 2 * rest > scaled.denominator or (2 * rest == scaled.denominator and m % 2):
+        m += 1
+    value = Fraction(m) * Fraction(2) ** e
+    magnitude = math.inf if value > Fraction(FLOAT_MAX) else float(value)
+    return -magnitude if sign else magnitude
 
 
 @dataclass
@@ -137,7 +182,7 @@ class _Lines:
         return _trim(self.lines[n - 1])
 
     def fail(self, n, expected):
-        raise GdsinfoError(f'{self.path}: line {n}: expected {expected}, found "{self.at(n)}"')
+        raise _fault(self.path, f'line {n}: expected {expected}, found "{self.at(n)}"')
 
     def expect_text(self, n, text):
         if _collapse(self.at(n)) != text:
@@ -154,14 +199,15 @@ class _Lines:
         return int(m.group(1))
 
     def pressure(self, n):
-        # A 4-byte float, as the inspection tool reads it: out of its range
-        # (1e39, 1e-50) is refused, not rounded to infinity or 0.
+        # A 4-byte float, as the inspection tool reads it: positive and
+        # normal once rounded, so that beyond its range (1e39), below it
+        # (1e-50) or among the subnormals (1e-40) is refused.
         s = self.at(n)
         ok = re.fullmatch(r"-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?", s)
-        v = float(s) if ok else math.nan
-        if not ok or not FLOAT_TINY <= v <= FLOAT_MAX:
+        v = _float32(s) if ok else math.nan
+        if not FLOAT_TINY <= v <= FLOAT_MAX:
             self.fail(n, "a positive pressure in Pa")
-        return float(np.float32(v))
+        return v
 
     def label(self, n, name, unit):
         s = self.at(n)
@@ -174,15 +220,15 @@ class _Lines:
 def parse_gdsinfo(text, path="<text>"):
     """GridInfo from the text of a grid description file; GdsinfoError if it
     does not have the layout."""
-    lines = _Lines(text.replace("\r", ""), path)
+    lines = _Lines(text, path)
     if not lines.lines:
-        raise GdsinfoError(f"{path}: empty file")
+        raise _fault(path, "empty file")
     nz = lines.integer_with(1, "=> Number of Levels", "the number of levels")
     if nz < 0:
         lines.fail(1, "a number of levels of at least 0")
     want = nz + FIXED_LINES
     if len(lines.lines) != want:
-        raise GdsinfoError(f"{path}: {len(lines.lines)} lines, but {nz} levels need {want}")
+        raise _fault(path, f"{len(lines.lines)} lines, but {nz} levels need {want}")
     lines.expect_text(2, "Pressure in Pa")
     # The file lists the top level first.
     pa = [lines.pressure(n) for n in range(3, nz + 3)][::-1]
@@ -206,9 +252,9 @@ def parse_gdsinfo(text, path="<text>"):
     slots = [lines.label(n + s, name, unit) for s, (_, name, unit) in enumerate(SLOTS)]
     g = GridInfo(pa=pa, kgds=kgds, fields=fields, slots=slots)
     if g.nx < 1 or g.ny < 1:
-        raise GdsinfoError(f"{path}: a grid of {g.nx} x {g.ny} points (kgds(2) x kgds(3)) holds no point")
+        raise _fault(path, f"a grid of {g.nx} x {g.ny} points (kgds(2) x kgds(3)) holds no point")
     if 4 * g.nx * g.ny > MAX_RECORD_BYTES:
-        raise GdsinfoError(f"{path}: a grid of {g.nx} x {g.ny} points makes records longer than 2^31 - 1 bytes")
+        raise _fault(path, f"a grid of {g.nx} x {g.ny} points makes records longer than 2^31 - 1 bytes")
     return g
 
 
@@ -217,5 +263,5 @@ def read_gdsinfo(path):
     path = os.fspath(path)
     data = read_regular(path, MAX_BYTES)
     if len(data) > MAX_BYTES:
-        raise GdsinfoError(f"{path}: too large to be a grid description file")
+        raise _fault(path, "too large to be a grid description file")
     return parse_gdsinfo(data.decode("latin-1"), path)

@@ -37,12 +37,13 @@ def test_layout_of_blanks_and_line_ends_does_not_matter(change):
      'g: line 26: expected the label "Specific humidity (kg/kg)", found "Specific humidity         (g/kg)"'),
     ("          4 kgds(2)", "          0 kgds(2)", "g: a grid of 0 x 3 points (kgds(2) x kgds(3)) holds no point"),
     # What the inspection tool refuses: beyond a 4-byte float, a sign it
-    # does not read, and control characters other than blanks in a label.
+    # does not read, and control characters other than blanks in a label
+    # (shown as \xHH in the message, as the inspection tool shows them).
     ("   95000.0000", "1e39", 'g: line 3: expected a positive pressure in Pa, found "1e39"'),
     ("   95000.0000", "1e-50", 'g: line 3: expected a positive pressure in Pa, found "1e-50"'),
     ("   95000.0000", "+50000", 'g: line 3: expected a positive pressure in Pa, found "+50000"'),
     ("Zonal wind ", "Zonal\x0bwind ",
-     'g: line 23: expected the label "Zonal wind (m/s)", found "Zonal\x0bwind                (m/s)"'),
+     'g: line 23: expected the label "Zonal wind (m/s)", found "Zonal\\x0bwind                (m/s)"'),
 ])
 def test_each_fault_names_the_line(old, new, fault):
     text = fixture.gdsinfo_text()

@@ -86,7 +86,8 @@ class Lines {
     std::string_view s = at(n);
     float v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || !(v > 0.0f))
+    // A normal float only: a subnormal pressure has lost its digits.
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isnormal(v) || !(v > 0.0f))
       fail(n, "a positive pressure in Pa");
     return v;
   }
@@ -156,7 +157,8 @@ GridInfo parse_gdsinfo(std::string_view text, const std::string& path) {
     throw LayoutError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
                                 " points (kgds(2) x kgds(3)) holds no point");
   }
-  if (int64_t{4} * g.nx() * g.ny() > kMaxRecordBytes) {
+  // Both at least 1 and below 2^31: the product of the two fits in 64 bits.
+  if (int64_t{g.nx()} * g.ny() > kMaxRecordBytes / 4) {
     throw LayoutError(path, "a grid of " + std::to_string(g.nx()) + " x " + std::to_string(g.ny()) +
                                 " points makes records longer than 2^31 - 1 bytes");
   }

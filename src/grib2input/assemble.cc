@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "format/constants.h"
 #include "grib2input/errors.h"
-#include "grib2input/humidity.h"
-#include "grib2input/narrow.h"
 
 namespace i2m::grib {
 
@@ -25,7 +24,7 @@ std::string describe(const Entry* e) {
 
 class Assembler {
  public:
-  Assembler(const Table& t, Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
+  Assembler(const Table& t, const Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
     a_.nxy = c.cut.nx() * c.cut.ny();
   }
 
@@ -40,13 +39,33 @@ class Assembler {
                            " field(s), level(s) or layer(s) that the table asks for:",
                        missing_);
     if (derive_q_) derive_q();
-    // What no record uses, such as levels left out, goes before the writing.
-    for (Levels& l : c_.by_entry) l.clear();
+    a_.unused = constant(kUpstreamFlag);
     return std::move(a_);
   }
 
  private:
-  Levels& have(const Entry* e) const { return c_.by_entry[e - t_.entries.data()]; }
+  std::size_t index(const Entry* e) const { return static_cast<std::size_t>(e - t_.entries.data()); }
+  const Levels& have(const Entry* e) const { return c_.by_entry[index(e)]; }
+
+  NodeId add(Node::Kind kind, float value = 0, std::vector<NodeId> inputs = {}) {
+    Node n;
+    n.kind = kind;
+    n.value = value;
+    n.inputs = std::move(inputs);
+    a_.nodes.push_back(std::move(n));
+    return a_.nodes.size() - 1;
+  }
+  NodeId constant(float v) { return add(Node::kConstant, v); }
+  // The message field of entry e at key, added once however often it is used.
+  NodeId message(const Entry* e, float key) {
+    auto [it, added] = messages_.try_emplace({index(e), key}, a_.nodes.size());
+    if (added) {
+      add(Node::kMessage);
+      a_.nodes.back().entry = index(e);
+      a_.nodes.back().key = key;
+    }
+    return it->second;
+  }
   const Entry* entry(Field f) const { return t_.of(f).front(); }
 
   // Specific humidity does not take part: many sources give it on fewer
@@ -88,16 +107,12 @@ class Assembler {
   }
 
   // The fallback of a field that no message feeds; false when it has none.
-  bool fall_back(const Entry* e, std::vector<float>& out) {
-    std::string name(name_of(e->field));
+  bool fall_back(const Entry* e, NodeId& out) {
     switch (e->fallback.kind) {
       case Fallback::kNone: return false;
-      case Fallback::kFlag: out.assign(a_.nxy, kUpstreamFlag); return true;
-      case Fallback::kValue: out.assign(a_.nxy, e->fallback.value); return true;
-      case Fallback::kFromRh:
-        derive_q_ = true;
-        out.assign(a_.nxy, kUpstreamFlag);
-        return true;
+      case Fallback::kFlag: out = constant(kUpstreamFlag); return true;
+      case Fallback::kValue: out = constant(e->fallback.value); return true;
+      case Fallback::kFromRh: derive_q_ = true; return true;
     }
     return false;
   }
@@ -118,7 +133,7 @@ class Assembler {
 
   void air(Field f) {
     const Entry* e = entry(f);
-    Levels& h = have(e);
+    const Levels& h = have(e);
     const std::size_t nz = a_.levels.size();
     std::size_t n = f == Field::kQ ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(nz))) : nz;
     auto& out = a_.air[static_cast<std::size_t>(f)];
@@ -148,14 +163,17 @@ class Assembler {
       switch (o_.fill) {
         case Fill::kError: missing_.push_back(name + " at " + hpa(p) + " " + describe(e)); break;
         case Fill::kFlag:
-          out[k].assign(a_.nxy, kUpstreamFlag);
+          out[k] = constant(kUpstreamFlag);
           a_.notes.push_back(name + " at " + hpa(p) + ": no message; written as the upstream missing flag");
           break;
         case Fill::kInterpolate:
-          if (interpolate_logp(h, p, out[k])) {
+          if (auto around = enclosing_levels(h, p)) {
+            auto [lower, upper] = *around;
+            out[k] =
+                add(Node::kInterpolate, logp_weight(lower, upper, p), {message(e, lower), message(e, upper)});
             a_.notes.push_back(name + " at " + hpa(p) + ": no message; interpolated in log pressure");
           } else {
-            out[k].assign(a_.nxy, kUpstreamFlag);
+            out[k] = constant(kUpstreamFlag);
             a_.notes.push_back(
                 name + " at " + hpa(p) +
                 ": no message and no level on both sides; written as the upstream missing flag");
@@ -169,18 +187,18 @@ class Assembler {
       a_.notes.push_back(s + ": no message; derived from rh and t");
     }
     for (std::size_t k = 0; k < n; ++k)
-      if (auto it = h.find(a_.levels[k]); it != h.end()) out[k] = std::move(it->second);
+      if (h.contains(a_.levels[k])) out[k] = message(e, a_.levels[k]);
   }
 
-  std::vector<float>& slot(Field f) {
+  NodeId& slot(Field f) {
     return a_.surface[static_cast<std::size_t>(f) - static_cast<std::size_t>(Field::kTopo)];
   }
 
   void surface(Field f) {
     const Entry* e = entry(f);
-    Levels& h = have(e);
+    const Levels& h = have(e);
     if (!h.empty()) {
-      slot(f) = std::move(h.begin()->second);
+      slot(f) = message(e, h.begin()->first);
     } else if (fall_back(e, slot(f))) {
       a_.notes.push_back(fallback_note(e));
     } else {
@@ -195,7 +213,7 @@ class Assembler {
     std::vector<std::string> lacking;
     for (const Entry* e : layers)
       if (have(e).empty()) lacking.push_back(std::string(name_of(f)) + ": no message " + describe(e));
-    std::vector<float>& out = slot(f);
+    NodeId& out = slot(f);
     if (!lacking.empty()) {
       if (fall_back(layers.front(), out))
         a_.notes.push_back(fallback_note(layers.front()));
@@ -204,22 +222,17 @@ class Assembler {
       return;
     }
     if (layers.size() == 1) {
-      out = std::move(have(layers.front()).begin()->second);
+      out = message(layers.front(), have(layers.front()).begin()->first);
       return;
     }
-    out.assign(a_.nxy, 0.0f);
-    double total = 0;
-    for (const Entry* e : layers) total += (*e->layer)[1] - (*e->layer)[0];
-    for (std::size_t n = 0; n < a_.nxy; ++n) {
-      double sum = 0;
-      bool flagged = false;
-      for (const Entry* e : layers) {
-        float v = have(e).begin()->second[n];
-        flagged = flagged || v == kUpstreamFlag;
-        sum += ((*e->layer)[1] - (*e->layer)[0]) * static_cast<double>(v);
-      }
-      out[n] = flagged ? kUpstreamFlag : to_float(sum / total);
+    std::vector<NodeId> inputs;
+    std::vector<double> weights;
+    for (const Entry* e : layers) {
+      inputs.push_back(message(e, have(e).begin()->first));
+      weights.push_back((*e->layer)[1] - (*e->layer)[0]);
     }
+    out = add(Node::kSoilMean, 0, std::move(inputs));
+    a_.nodes.back().weights = std::move(weights);
   }
 
   void derive_q() {
@@ -228,24 +241,22 @@ class Assembler {
   }
 
   // rh and t are assembled before q.
-  void derive_q_level(std::size_t k, std::vector<float>& q) const {
-    const auto& rh = a_.levels_of(Field::kRh)[k];
-    const auto& t = a_.levels_of(Field::kT)[k];
-    q.resize(a_.nxy);
-    for (std::size_t n = 0; n < a_.nxy; ++n) q[n] = specific_humidity(rh[n], t[n], a_.levels[k]);
+  void derive_q_level(std::size_t k, NodeId& q) {
+    q = add(Node::kFromRh, a_.levels[k], {a_.levels_of(Field::kRh)[k], a_.levels_of(Field::kT)[k]});
   }
 
   const Table& t_;
-  Collected& c_;
+  const Collected& c_;
   const LevelOptions& o_;
   Assembled a_;
   std::vector<std::string> missing_;
   bool derive_q_ = false;
+  std::map<std::pair<std::size_t, float>, NodeId> messages_;
 };
 
 }  // namespace
 
-Assembled assemble(const Table& table, Collected& c, const LevelOptions& opt) {
+Assembled assemble(const Table& table, const Collected& c, const LevelOptions& opt) {
   return Assembler(table, c, opt).run();
 }
 

@@ -1,17 +1,21 @@
 #include "grib2input/entry.h"
 
+#include <csignal>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 
 #include "common/failure.h"
 #include "common/report.h"
+#include "common/temporaries.h"
 #include "common/version.h"
 #include "format/control_file.h"
 #include "grib2input/assemble.h"
 #include "grib2input/case_writer.h"
 #include "grib2input/collect.h"
+#include "grib2input/decode_fields.h"
 #include "grib2input/errors.h"
+#include "grib2input/list_times.h"
 #include "grib2input/options.h"
 #include "grib2input/table.h"
 #include "grib2input/table_file.h"
@@ -54,6 +58,10 @@ void report(std::ostream& out, const Collected& c, const Assembled& a, const Cas
 }  // namespace
 
 int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // A closed pipe on standard output is a write failure to report, not a
+  // silent end by SIGPIPE that would leave the case's temporaries behind.
+  std::signal(SIGPIPE, SIG_IGN);
+  install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {
     Options o = parse_options(argc, argv);
@@ -65,16 +73,25 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       out.flush();
       return out ? kExitOk : kExitFailed;
     }
+    if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
     Table table = read_table(table_file(o.table));
     if (o.check_options) return kExitOk;
-    Collected c = collect(o.files, table, o.window);
+    Progress progress;
+    if (o.verbosity == Verbosity::kVerbose)
+      progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
+    std::vector<InputFile> inputs;
+    Collected c = collect(o.files, table, o.window, inputs, progress);
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
       err.flush();
     }
     std::string label = o.label.value_or(default_label(o.table, c.valid_time));
-    report(out, c, a, write_case(o.output, label, c.valid_time, c.cut, a));
+    auto fill = [&](const RecordWriter& w) { decode_fields(inputs, table, c, a, w, progress); };
+    StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
+    // Said before the renames, which nothing may hold up.
+    if (o.verbosity != Verbosity::kQuiet) report(out, c, a, staged.files());
+    staged.put_in_place();
     return end.finish(kExitOk, kExitFailed);
   } catch (const UsageError& e) {
     return end.usage(e, kExitFailed);
@@ -82,6 +99,8 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return end.fail(kMemoryMessage, kExitMemory);
   } catch (const std::length_error&) {
     return end.fail(kMemoryMessage, kExitMemory);
+  } catch (const MemoryError& e) {
+    return end.fail(e.what(), kExitMemory);
   } catch (const FileFault& e) {
     return end.fail(e.what(), kExitFailed);
   } catch (const InputError& e) {

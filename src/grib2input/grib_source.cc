@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <eccodes.h>
 #include <memory>
+#include <unistd.h>
 
 #include "common/failure.h"
 #include "format/constants.h"
@@ -36,6 +38,7 @@ class Message {
  public:
   Message(codes_handle* h, const std::string& file, std::size_t number)
       : h_(h), where_(file + ": message " + std::to_string(number)) {}
+  Message(codes_handle* h, std::string where) : h_(h), where_(std::move(where)) {}
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
 
@@ -65,15 +68,14 @@ class Message {
     return codes_get_long(h_, key, &v) == CODES_SUCCESS ? v : dflt;
   }
 
-  std::vector<double> values() const {
+  void values(std::vector<double>& v) const {
     // Points that a bitmap marks as missing decode to the upstream flag.
     check(codes_set_double(h_, "missingValue", static_cast<double>(kUpstreamFlag)), "missingValue");
     std::size_t n = 0;
     check(codes_get_size(h_, "values", &n), "values");
-    std::vector<double> v(n);
+    v.resize(n);
     check(codes_get_double_array(h_, "values", v.data(), &n), "values");
     v.resize(n);
-    return v;
   }
 
  private:
@@ -200,20 +202,16 @@ std::string level_text(const Entry& e, float key) {
 
 void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
                ScanSink& sink) {
-  // NCEP packs fields such as u and v into one GRIB 2 message; each field
-  // must come as a handle of its own.
-  codes_grib_multi_support_on(nullptr);
   std::size_t number = 0;
-  std::vector<float> cut;
+  MessageRef at{0, 0, -1, 0};
   for (;;) {
     sink.message(number + 1);
-    int err = CODES_SUCCESS;
-    Handle h(codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err));
-    if (err != CODES_SUCCESS)
-      throw ContentError(path, "message " + std::to_string(number + 1) + ": " + decode_error(err));
-    if (!h) break;
+    std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
+    if (!next) break;
     ++number;
-    Message m(h.get(), path, number);
+    Message m(static_cast<codes_handle*>(next->h_), path, number);
+    int64_t offset = next->offset();
+    at = {0, number, offset, offset == at.offset ? at.part + 1 : 0};
     Keys k = read_keys(m);
     std::vector<std::size_t> hits;
     for (std::size_t i = 0; i < table.entries.size(); ++i)
@@ -233,10 +231,6 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, const 
     sink.time(time, m.where());
     if (time != c.valid_time) continue;
 
-    std::vector<double> v = m.values();
-    if (static_cast<int64_t>(v.size()) != g.ni * g.nj)
-      throw InputError(m.where() + ": " + std::to_string(v.size()) + " values for a grid of " +
-                       std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
     for (std::size_t i : hits) {
       const Entry& e = table.entries[i];
       float key = 0;
@@ -249,14 +243,76 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, const 
       if (c.by_entry[i].contains(key))
         throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
                          e.text + ") at " + level_text(e, key));
-      cut.resize(c.cut.nx() * c.cut.ny());
-      apply_cut(c.cut, g.ni, v.data(), cut.data(),
-                [conv = e.conversion](double x) { return convert(conv, x); });
-      sink.field(i, key, cut);
+      sink.field(i, key, at);
     }
   }
-  codes_grib_multi_support_reset_file(nullptr, f);
+  end_file(f);
   if (number == 0) throw ContentError(path, "holds no GRIB message");
 }
+
+GribMessage::~GribMessage() {
+  if (h_) codes_handle_delete(static_cast<codes_handle*>(h_));
+}
+
+std::optional<GribMessage> GribMessage::next(std::FILE* f, const std::string& path, uint64_t number) {
+  // NCEP packs fields such as u and v into one GRIB 2 message; each field
+  // must come as a handle of its own.
+  codes_grib_multi_support_on(nullptr);
+  int err = CODES_SUCCESS;
+  codes_handle* h = codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err);
+  if (err != CODES_SUCCESS) {
+    if (h) codes_handle_delete(h);
+    throw ContentError(path, "message " + std::to_string(number) + ": " + decode_error(err));
+  }
+  if (!h) return std::nullopt;
+  return GribMessage(h);
+}
+
+void GribMessage::values(const std::string& where, const LatLonGrid& g, std::vector<double>& out) const {
+  Message(static_cast<codes_handle*>(h_), where).values(out);
+  if (static_cast<int64_t>(out.size()) != g.ni * g.nj)
+    throw InputError(where + ": " + std::to_string(out.size()) + " values for a grid of " +
+                     std::to_string(g.ni) + " x " + std::to_string(g.nj) + " points");
+}
+
+int64_t GribMessage::offset() const { return Message(static_cast<codes_handle*>(h_), "").get_long("offset"); }
+
+namespace {
+
+int no_memory_status = 1, too_large_status = 1;
+std::size_t machine_bytes = 0;
+
+[[noreturn]] void allocation_failed(std::size_t n) {
+  ::_exit(n > machine_bytes ? too_large_status : no_memory_status);
+}
+
+void* checked_malloc(const codes_context*, std::size_t n) {
+  void* p = std::malloc(n);
+  if (!p && n > 0) allocation_failed(n);
+  return p;
+}
+
+void* checked_realloc(const codes_context*, void* old, std::size_t n) {
+  void* p = std::realloc(old, n);
+  if (!p && n > 0) allocation_failed(n);
+  return p;
+}
+
+void plain_free(const codes_context*, void* p) { std::free(p); }
+
+}  // namespace
+
+void exit_when_allocation_fails(int no_memory, int too_large) {
+  no_memory_status = no_memory;
+  too_large_status = too_large;
+  machine_bytes =
+      static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  codes_context* ctx = codes_context_get_default();
+  codes_context_set_memory_proc(ctx, checked_malloc, plain_free, checked_realloc);
+  codes_context_set_persistent_memory_proc(ctx, checked_malloc, plain_free);
+  codes_context_set_buffer_memory_proc(ctx, checked_malloc, plain_free, checked_realloc);
+}
+
+void end_file(std::FILE* f) { codes_grib_multi_support_reset_file(nullptr, f); }
 
 }  // namespace i2m::grib

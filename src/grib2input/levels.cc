@@ -29,21 +29,24 @@ std::vector<float> choose_levels(LevelChoice choice, const std::vector<float>& l
   return {chosen.begin(), chosen.end()};
 }
 
-bool interpolate_logp(const Levels& have, float p, std::vector<float>& out) {
+std::optional<std::pair<float, float>> enclosing_levels(const Levels& have, float p) {
   // Levels run from high to low pressure: the first above p in the map's
   // order is the nearest level of lower pressure.
   auto upper = have.upper_bound(p);
-  if (upper == have.end() || upper == have.begin()) return false;
+  if (upper == have.end() || upper == have.begin()) return std::nullopt;
   auto lower = std::prev(upper);
-  if (lower->first == p) return false;  // present, nothing to interpolate
-  const std::vector<float>& a = lower->second;
-  const std::vector<float>& b = upper->second;
-  float la = std::log(lower->first), lb = std::log(upper->first);
-  float w = (la - std::log(p)) / (la - lb);
-  out.resize(a.size());
-  for (std::size_t n = 0; n < a.size(); ++n)
-    out[n] = a[n] == kUpstreamFlag || b[n] == kUpstreamFlag ? kUpstreamFlag : a[n] + w * (b[n] - a[n]);
-  return true;
+  if (lower->first == p) return std::nullopt;  // present, nothing to interpolate
+  return std::pair{lower->first, upper->first};
+}
+
+float logp_weight(float lower, float upper, float p) {
+  float la = std::log(lower), lb = std::log(upper);
+  return (la - std::log(p)) / (la - lb);
+}
+
+void interpolate(const float* a, const float* b, float w, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = a[i] == kUpstreamFlag || b[i] == kUpstreamFlag ? kUpstreamFlag : a[i] + w * (b[i] - a[i]);
 }
 
 }  // namespace i2m::grib

@@ -28,13 +28,20 @@ const char* const kUsage =
     "                       (default TABLE-YYYYMMDDHH)\n"
     "      --check-options  check the options and read the table, then exit\n"
     "                       without reading GRIB files\n"
+    "      --list-times     only list each file's valid times from the message\n"
+    "                       headers, one tab-separated line per file and time:\n"
+    "                       time TIME MESSAGES POINTS FILE, or error REASON FILE\n"
+    "  -q, --quiet          print nothing on standard output\n"
+    "  -v, --verbose        also tell each file's messages and the decoding as\n"
+    "                       they happen\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "Writes InputModelInf.txt, adate.txt, fields_YYYYMMDDHH.bin and stdin.txt;\n"
     "then run: cd DIR && Input2ModelData < stdin.txt\n"
     "Exit status: 0 case written, 1 out of memory, 2 bad usage, unreadable or\n"
-    "unsuitable input, or a file that cannot be written.\n";
+    "unsuitable input, or a file that cannot be written; with --list-times 0\n"
+    "every file listed, 2 some file could not be.\n";
 
 namespace {
 
@@ -105,6 +112,7 @@ std::string label(std::string_view s) {
 // Long options without a short form.
 constexpr int kVersionOption = 256;
 constexpr int kCheckOption = 257;
+constexpr int kListOption = 258;
 
 Fill fill(std::string_view s) {
   if (s == "error") return Fill::kError;
@@ -122,15 +130,19 @@ Options parse_options(int argc, char** argv) {
                                  {"fill", required_argument, nullptr, 'f'},
                                  {"output", required_argument, nullptr, 'o'},
                                  {"label", required_argument, nullptr, 'L'},
+                                 {"quiet", no_argument, nullptr, 'q'},
+                                 {"verbose", no_argument, nullptr, 'v'},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {"check-options", no_argument, nullptr, kCheckOption},
+                                 {"list-times", no_argument, nullptr, kListOption},
                                  {nullptr, 0, nullptr, 0}};
   Options o;
+  bool quiet = false, verbose = false;
   optind = 0;  // full reset: parse_options may run more than once in a process
   opterr = 0;  // faults are reported through UsageError
   int c;
-  while ((c = getopt_long(argc, argv, ":t:w:l:f:o:L:h", longs, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":t:w:l:f:o:L:qvh", longs, nullptr)) != -1) {
     switch (c) {
       case 't': o.table = optarg; break;
       case 'w': o.window = window(optarg); break;
@@ -138,9 +150,12 @@ Options parse_options(int argc, char** argv) {
       case 'f': o.levels.fill = fill(optarg); break;
       case 'o': o.output = optarg; break;
       case 'L': o.label = label(optarg); break;
+      case 'q': quiet = true; break;
+      case 'v': verbose = true; break;
       case 'h': o.help = true; return o;
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;
+      case kListOption: o.list_times = true; break;
       case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
         throw UsageError("unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
@@ -148,9 +163,11 @@ Options parse_options(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[i]);
-  if (o.table.empty()) throw UsageError("no mapping table given (--table FILE)");
+  if (o.table.empty() && !o.list_times) throw UsageError("no mapping table given (--table FILE)");
   if (o.files.empty() && !o.check_options) throw UsageError("no GRIB file given");
   if (o.output.empty()) throw UsageError("--output: empty directory name");
+  if (quiet && verbose) throw UsageError("--quiet and --verbose exclude each other");
+  o.verbosity = quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
   return o;
 }
 

@@ -12,7 +12,6 @@ namespace i2m::grib {
 
 namespace {
 
-constexpr double kGravity = 9.80665;  // m/s2, the WMO standard gravity
 constexpr std::size_t kMaxTableBytes = 1 << 20;
 
 class LineParser {
@@ -210,17 +209,6 @@ Table read_table(const std::string& path) {
   if (n > kMaxTableBytes) throw ContentError(path, "larger than 1 MiB: not a mapping table");
   text.resize(n);
   return parse_table(text, path);
-}
-
-float convert(Conversion c, double v) {
-  if (v == static_cast<double>(kUpstreamFlag)) return kUpstreamFlag;
-  switch (c) {
-    case Conversion::kPercent:
-    case Conversion::kPascal: return to_float(v / 100.0);
-    case Conversion::kGeopotential: return to_float(v / kGravity);
-    case Conversion::kNone: break;
-  }
-  return to_float(v);
 }
 
 }  // namespace i2m::grib

@@ -26,6 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "format/constants.h"
+#include "grib2input/narrow.h"
+
 namespace i2m::grib {
 
 enum class Field {
@@ -94,7 +97,28 @@ Table parse_table(std::string_view text, const std::string& path);
 // Reads and parses the table file.
 Table read_table(const std::string& path);
 
+inline constexpr double kGravity = 9.80665;  // m/s2, the WMO standard gravity
+
+// Applies a conversion to a decoded value, in double precision before the one
+// rounding to float; the flag stays the flag. A template so that a loop over
+// many values has the conversion inline.
+template <Conversion C>
+float convert_as(double v) {
+  if (v == static_cast<double>(kUpstreamFlag)) return kUpstreamFlag;
+  if constexpr (C == Conversion::kPercent || C == Conversion::kPascal) return to_float(v / 100.0);
+  if constexpr (C == Conversion::kGeopotential) return to_float(v / kGravity);
+  return to_float(v);
+}
+
 // Applies the entry's conversion to a decoded value.
-float convert(Conversion c, double v);
+inline float convert(Conversion c, double v) {
+  switch (c) {
+    case Conversion::kPercent: return convert_as<Conversion::kPercent>(v);
+    case Conversion::kPascal: return convert_as<Conversion::kPascal>(v);
+    case Conversion::kGeopotential: return convert_as<Conversion::kGeopotential>(v);
+    case Conversion::kNone: break;
+  }
+  return convert_as<Conversion::kNone>(v);
+}
 
 }  // namespace i2m::grib

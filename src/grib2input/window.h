@@ -3,6 +3,8 @@
 // millidegrees of GRIB 1 or the microdegrees of GRIB 2 compare exactly.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,14 +47,25 @@ struct Cut {
 // the window reaches outside it or holds no grid point.
 Cut cut_window(const LatLonGrid& g, const std::optional<Window>& w);
 
-// Copies the window's points out of a source field of ni·nj values into
-// `out`, rows north to south, each west to east, converting each value.
+// Copies `count` of the window's points, from point `first` on, out of a
+// source field of ni·nj values into `out`, rows north to south, each west to
+// east, converting each value.
+template <class Convert>
+void apply_cut(const Cut& c, int64_t ni, const double* src, float* out, Convert conv, std::size_t first,
+               std::size_t count) {
+  const std::size_t nx = c.nx();
+  for (std::size_t i = first, end = first + count; i < end;) {
+    const double* row = src + c.rows[i / nx] * ni;
+    std::size_t col = i % nx, n = std::min(nx - col, end - i);
+    for (std::size_t k = 0; k < n; ++k) *out++ = conv(row[c.cols[col + k]]);
+    i += n;
+  }
+}
+
+// The whole window.
 template <class Convert>
 void apply_cut(const Cut& c, int64_t ni, const double* src, float* out, Convert conv) {
-  for (int64_t r : c.rows) {
-    const double* row = src + r * ni;
-    for (int64_t col : c.cols) *out++ = conv(row[col]);
-  }
+  apply_cut(c, ni, src, out, conv, 0, c.nx() * c.ny());
 }
 
 }  // namespace i2m::grib

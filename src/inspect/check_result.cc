@@ -15,6 +15,11 @@ std::string_view check_name(Check c) {
     case Check::kRange: return "range";
     case Check::kHeightOrder: return "height order";
     case Check::kThickness: return "thickness";
+    case Check::kSaturation: return "saturation";
+    case Check::kThicknessMedian: return "thickness median";
+    case Check::kLapse: return "lapse";
+    case Check::kHeightStep: return "height step";
+    case Check::kWindSpeed: return "wind speed";
   }
   return "?";
 }

@@ -13,8 +13,22 @@
 namespace i2m::inspect {
 
 // In the order of seriousness: a fault of the grid or the levels spoils every
-// record, a NaN spoils the model run, an empty level leaves the model nothing.
-enum class Check { kGrid, kLevels, kNan, kMissing, kRange, kHeightOrder, kThickness };
+// record, a NaN spoils the model run, an empty level leaves the model nothing;
+// the checks point by point come before those of a whole layer or level.
+enum class Check {
+  kGrid,
+  kLevels,
+  kNan,
+  kMissing,
+  kRange,
+  kHeightOrder,
+  kThickness,
+  kSaturation,
+  kThicknessMedian,
+  kLapse,
+  kHeightStep,
+  kWindSpeed,
+};
 
 std::string_view check_name(Check c);
 
@@ -32,7 +46,7 @@ struct CheckResult {
   std::string where;            // where the worst is, otherwise
   std::string unit;             // of `worst`
   std::string limit;
-  std::string detail;  // replaces the counts for the grid check
+  std::string detail;  // replaces the counts for the grid check and the checks of a whole level
 };
 
 // One line, without a newline: "range: record 101, Temperature, 1000 hPa:

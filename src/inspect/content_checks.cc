@@ -5,7 +5,10 @@
 #include <limits>
 #include <span>
 
+#include "inspect/check_subject.h"
+#include "inspect/layer_checks.h"
 #include "inspect/limits.h"
+#include "inspect/median_checks.h"
 #include "inspect/text_format.h"
 
 namespace i2m::inspect {
@@ -14,7 +17,6 @@ namespace {
 
 using namespace limits;
 
-constexpr int kHeight = 2, kHumidity = 3, kTemperature = 4;
 constexpr int kLandSea = 1, kSeaLevelPressure = 2, kSurfacePressure = 3, kTopography = 4;
 
 // What a record may hold.
@@ -61,12 +63,6 @@ Rule rule_of_slot(int s) {
 // "0-1" is the range of a fraction, not a unit to put beside a value.
 std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
 
-std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
-
-GridPoint point_of(const GridInfo& g, int64_t index) {
-  return {static_cast<int32_t>(index % g.nx()) + 1, static_cast<int32_t>(index / g.nx()) + 1};
-}
-
 // How far outside the rule `v` lies; 0 inside.
 double excess(const Rule& r, double v) {
   if (r.binary) return v == 0.0 || v == 1.0 ? 0.0 : std::min(std::fabs(v), std::fabs(v - 1.0));
@@ -77,21 +73,6 @@ std::string limit_text(const Rule& r, const std::string& unit) {
   if (r.binary) return "0 or 1";
   std::string s = format_number(r.lo) + " to " + format_number(r.hi);
   return unit.empty() ? s : s + " " + unit;
-}
-
-struct Subject {
-  int64_t record;
-  std::string field, level, unit;
-};
-
-CheckResult result(Check c, const Subject& s) {
-  CheckResult r;
-  r.check = c;
-  r.record = s.record;
-  r.field = s.field;
-  r.level = s.level;
-  r.unit = s.unit;
-  return r;
 }
 
 bool is_missing(const Rule& rule, float v) { return v == kMissing || (rule.zero_missing && v == 0.0f); }
@@ -159,61 +140,6 @@ void check_levels(const GridInfo& g, ContentReport& report) {
   report.results.push_back(std::move(order));
 }
 
-bool present(float v) { return !std::isnan(v) && v != kMissing; }
-
-// Moisture for the virtual temperature; where q is not a plausible value the
-// layer is taken as dry, which changes its thickness by under 2 %.
-double moisture(float q) { return present(q) && q > 0.0f && q <= kMaxSpecificHumidity ? q : 0.0; }
-
-// Heights increasing upward, and each layer as thick as its mean virtual
-// temperature makes it, at every point where both levels hold a value.
-void check_layers(const GridInfo& g, const WorkRecords& w, ContentReport& report) {
-  std::vector<float> ht0, ht1, tp0, tp1, q0, q1;
-  const std::string& height = g.fields[kHeight].name;
-  for (int32_t k = 1; k <= g.nz(); ++k) {
-    read_record(w, record_of_level(g, kHeight, k), ht1);
-    read_record(w, record_of_level(g, kTemperature, k), tp1);
-    read_record(w, record_of_level(g, kHumidity, k), q1);
-    if (k > 1) {
-      const float pa0 = g.pa[static_cast<std::size_t>(k - 2)], pa1 = g.pa[static_cast<std::size_t>(k - 1)];
-      const Subject s{record_of_level(g, kHeight, k), height, format_hpa(pa0) + " to " + level_text(pa1),
-                      g.fields[kHeight].unit};
-      CheckResult order = result(Check::kHeightOrder, s), thick = result(Check::kThickness, s);
-      order.limit = "above the level beneath";
-      thick.unit.clear();
-      thick.limit =
-          "relative difference from the hypsometric thickness within " + format_number(kThicknessTolerance);
-      // Pressures out of order leave no thickness to compare with; the level check names them.
-      const bool layered = pa1 < pa0;
-      const double log_ratio = std::log(static_cast<double>(pa0) / static_cast<double>(pa1));
-      double worst_order = 0, worst_error = 0;
-      for (std::size_t i = 0; i < ht1.size(); ++i) {
-        if (!present(ht0[i]) || !present(ht1[i])) continue;
-        const double dz = static_cast<double>(ht1[i]) - ht0[i];
-        ++order.of;
-        if (!(dz > 0) && (order.points++ == 0 || dz < worst_order))
-          worst_order = dz, order.worst = dz, order.at = point_of(g, static_cast<int64_t>(i));
-        if (!layered || !present(tp0[i]) || !present(tp1[i])) continue;
-        const double tv =
-            0.5 * (tp0[i] * (1.0 + kVirtual * moisture(q0[i])) + tp1[i] * (1.0 + kVirtual * moisture(q1[i])));
-        const double hyp = kRd / kG0 * tv * log_ratio;
-        double e = (dz - hyp) / hyp;
-        if (std::isnan(e)) e = std::numeric_limits<double>::infinity();
-        ++thick.of;
-        if (!(std::fabs(e) <= kThicknessTolerance) && (thick.points++ == 0 || std::fabs(e) > worst_error))
-          worst_error = std::fabs(e), thick.worst = e, thick.at = point_of(g, static_cast<int64_t>(i));
-      }
-      order.passed = order.points == 0;
-      thick.passed = thick.points == 0;
-      report.results.push_back(std::move(order));
-      if (layered) report.results.push_back(std::move(thick));
-    }
-    std::swap(ht0, ht1);
-    std::swap(tp0, tp1);
-    std::swap(q0, q1);
-  }
-}
-
 // The last point, kgds(7)/kgds(8), against the first point and the steps. Off
 // by half a step or more, nx or ny does not fit the corners; less is rounding
 // in the control file, and only a warning.
@@ -261,7 +187,7 @@ ContentReport check_content(const GridInfo& g, const std::string& gds_path, cons
     report.stats.push_back(record_stats(values));
     check_record(g, w, s, rule, values, report);
   }
-  check_layers(g, w, report);
+  check_level_medians(g, check_layers(g, w, report), report);
   sort_by_seriousness(report.results);
   return report;
 }

@@ -1,6 +1,8 @@
 // The checks of what a work file holds: the level pressures, every record
-// against the bounds of its field, not-a-number and missing points, and the
-// vertical consistency of heights and temperatures layer by layer.
+// against the bounds of its field, not-a-number and missing points, the
+// vertical consistency of heights and temperatures layer by layer and
+// humidity against saturation (layer_checks.h), and each level's medians
+// against its neighbours' (median_checks.h).
 #pragma once
 
 #include <string>

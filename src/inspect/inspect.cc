@@ -7,6 +7,7 @@
 #include "common/report.h"
 #include "common/version.h"
 #include "format/layout_error.h"
+#include "inspect/compare_report.h"
 #include "inspect/content_checks.h"
 #include "inspect/gdsinfo.h"
 #include "inspect/grid_point.h"
@@ -63,6 +64,18 @@ void print_check_section(const ContentReport& report, std::ostream& out) {
   }
 }
 
+int compare_files(const Options& o, std::ostream& out) {
+  const PairPaths a{o.work_path, o.gds_path}, b{o.other_work_path, o.other_gds_path};
+  const Comparison c = compare_pairs(a, b, o.tolerances);
+  const int status = c.same() ? kExitOk : kExitFailed;
+  if (o.json) {
+    print_json_comparison(a, b, c, o.tolerances, status, out);
+  } else {
+    print_comparison(a, b, c, o.tolerances, out);
+  }
+  return status;
+}
+
 int report_file(const Options& o, std::ostream& out, std::ostream& err) {
   const GridInfo g = read_gdsinfo(o.gds_path);
   const WorkRecords w = open_work_records(o.work_path, g, o.gds_path);
@@ -105,6 +118,8 @@ int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, s
       out << kUsage;
     } else if (o->version) {
       out << kProgram << ' ' << kVersion << '\n';
+    } else if (o->compare) {
+      status = compare_files(*o, out);
     } else {
       status = report_file(*o, out, err);
     }

@@ -36,6 +36,25 @@ inline constexpr double kMaxSoilMoisture = 0.6;
 // virtual temperature: the largest relative difference allowed.
 inline constexpr double kThicknessTolerance = 0.15;
 
+// The median over a layer's points of that relative difference: a layer
+// consistently off by 2 % fails.
+inline constexpr double kMaxThicknessMedian = 0.015;
+
+// The level medians against their neighbours'. The change of temperature with
+// height between adjacent levels, K/km: no whole level is cooler aloft than
+// the dry adiabat (-9.8 K/km) allows.
+inline constexpr double kMinLapse = -10.0;
+inline constexpr double kMaxLapse = 8.0;
+// The height step above a level per unit of ln p over the step beneath.
+inline constexpr double kMinHeightStepRatio = 0.85;
+inline constexpr double kMaxHeightStepRatio = 1.15;
+// The median wind speed of a level over the geometric mean of its neighbours'.
+inline constexpr double kMinWindSpeedRatio = 0.4;
+inline constexpr double kMaxWindSpeedRatio = 2.0;
+
+// Specific humidity over its saturation value at the point's T and p.
+inline constexpr double kMaxSaturation = 1.05;
+
 // A level or slot fails when fewer than this share of its points hold a value.
 inline constexpr double kMinPresentShare = 0.01;
 

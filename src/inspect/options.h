@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "inspect/grid_point.h"
+#include "inspect/tolerance.h"
 
 namespace i2m::inspect {
 
@@ -20,6 +21,10 @@ struct Options {
   std::optional<std::pair<double, double>> latlon;  // --latlon LAT,LON, degrees
   std::string work_path;
   std::string gds_path;  // WORK_FILE.gdsinfo unless given
+  // --compare A B: work_path and gds_path are A's, these B's.
+  bool compare = false;
+  std::string other_work_path, other_gds_path;
+  Tolerances tolerances;
 };
 
 // `args` without the program name. Throws UsageError.

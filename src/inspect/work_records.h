@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ WorkRecords open_work_records(const std::string& path, const GridInfo& g, const 
 
 // Record r into `out` (resized to hold it), in host byte order.
 void read_record(const WorkRecords& w, int64_t r, std::vector<float>& out);
+
+// Values first to first + out.size() - 1 of record r into `out`, in host byte
+// order.
+void read_values(const WorkRecords& w, int64_t r, int64_t first, std::span<float> out);
 
 // The value at offset `index` (0 to nx·ny − 1) of record r.
 float read_value(const WorkRecords& w, int64_t r, int64_t index);

@@ -1,9 +1,12 @@
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "format/grid_description.h"
 #include "format/layout_error.h"
+#include "support/temp_dir.h"
 
 namespace i2m {
 namespace {
@@ -151,6 +154,85 @@ TEST(ParseGdsinfo, ReadsBackWhatTheWriterWrote) {
       EXPECT_EQ(kSlotLabels[s].substr(0, g.slots[s].name.size()), g.slots[s].name);
   }
 }
+
+// The table of hostile lines that the viewer's parser reads too: both must
+// give each case the same verdict. See the table's head for its columns.
+namespace shared {
+
+const std::string kDir = I2M_FORMAT_TESTS_DIR;
+
+std::string unescaped(const std::string& s) {
+  std::string r;
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    if (s[n] != '\\' || n + 1 == s.size()) {
+      r += s[n];
+      continue;
+    }
+    const char c = s[++n];
+    if (c == 't') {
+      r += '\t';
+    } else if (c == 'r') {
+      r += '\r';
+    } else if (c == 'n') {
+      r += '\n';
+    } else if (c == 'x' && n + 2 < s.size()) {
+      r += static_cast<char>(std::stoi(s.substr(n + 1, 2), nullptr, 16));
+      n += 2;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+std::vector<std::string> split(const std::string& s, char by) {
+  std::vector<std::string> r;
+  std::size_t p = 0;
+  for (std::size_t e; (e = s.find(by, p)) != std::string::npos; p = e + 1) r.push_back(s.substr(p, e - p));
+  r.push_back(s.substr(p));
+  return r;
+}
+
+TEST(SharedHostileLines, TheBaseFileIsTheWritersText) {
+  const std::string path = kDir + "/grid_description_3_levels.gdsinfo";
+  if (std::getenv("I2M_UPDATE_GOLDEN")) i2m::testing::write_file(path, three_levels());
+  EXPECT_EQ(i2m::testing::read_file(path), three_levels());
+}
+
+TEST(SharedHostileLines, EachCaseGetsItsVerdict) {
+  std::vector<std::string> base =
+      split(i2m::testing::read_file(kDir + "/grid_description_3_levels.gdsinfo"), '\n');
+  base.pop_back();  // after the last line feed
+  int cases = 0;
+  std::vector<std::string> lines = base;
+  for (const std::string& row :
+       split(i2m::testing::read_file(kDir + "/grid_description_hostile_lines.tsv"), '\n')) {
+    if (row.empty() || row[0] == '#') continue;
+    const std::vector<std::string> cols = split(row, '\t');
+    ASSERT_EQ(cols.size(), 3u) << row;
+    SCOPED_TRACE(row);
+    const auto at = static_cast<std::size_t>(std::stoul(cols[0].substr(1)) - 1);
+    ASSERT_LE(at, lines.size());
+    if (cols[0][0] == '=') {
+      lines[at] = unescaped(cols[1]);
+    } else if (cols[0][0] == '+') {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), unescaped(cols[1]));
+    } else {
+      ASSERT_EQ(cols[0][0], '-');
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (cols[2] == "&") continue;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    const std::string verdict = unescaped(cols[2]);
+    EXPECT_EQ(fault_of(text), verdict == "ok" ? "no fault" : "g.gdsinfo: " + verdict);
+    lines = base;
+    ++cases;
+  }
+  EXPECT_GT(cases, 0);
+}
+
+}  // namespace shared
 
 }  // namespace
 }  // namespace i2m

@@ -1,11 +1,14 @@
 #include "grib2input/assemble.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 #include "format/constants.h"
 #include "grib2input/errors.h"
+#include "grib2input/field_store.h"
 #include "grib2input/humidity.h"
 
 namespace i2m::grib {
@@ -30,17 +33,26 @@ const char* kTable =
     "soilm12 soilw depthBelowLandLayer 0-10 - flag\n"
     "soilm34 soilw depthBelowLandLayer 40-100 - -\n";
 
-// Collected fields of a 2 x 1 grid for the table above.
+// What assembling gives, with every field's values computed from the
+// fixture's message values as a run computes them.
+struct Result {
+  Assembled a;
+  std::vector<V> values;  // by node
+
+  std::vector<V> levels_of(Field f) const {
+    std::vector<V> out;
+    for (NodeId id : a.levels_of(f)) out.push_back(values[id]);
+    return out;
+  }
+  const V& field(Field f) const { return values[a.field(f)]; }
+};
+
+// Message fields of a 2 x 1 grid for the table above, by table line.
 struct Fixture {
   Table table = parse_table(kTable, "t.table");
-  Collected c;
+  std::vector<std::map<float, V, std::greater<float>>> fields{table.entries.size()};
 
-  Fixture() {
-    c.cut.rows = {0};
-    c.cut.cols = {0, 1};
-    c.by_entry.resize(table.entries.size());
-  }
-  Levels& of(std::size_t line) { return c.by_entry[line - 1]; }
+  std::map<float, V, std::greater<float>>& of(std::size_t line) { return fields[line - 1]; }
   // Every 3D field on `levels`, each point holding 1000·field + level index.
   void air(const V& levels) {
     for (std::size_t line = 1; line <= 5; ++line)
@@ -56,10 +68,32 @@ struct Fixture {
     of(13)[0] = {285, 286};
     of(15)[0] = {0.3f, 0.4f};
   }
-  // On a copy: assembling moves the fields out of what it is given.
-  Assembled run(LevelOptions o = {}) {
-    Collected copy = c;
-    return assemble(table, copy, o);
+  Result run(LevelOptions o = {}) {
+    Collected c;
+    c.cut.rows = {0};
+    c.cut.cols = {0, 1};
+    c.by_entry.resize(table.entries.size());
+    uint64_t number = 0;
+    for (std::size_t e = 0; e < fields.size(); ++e)
+      for (const auto& kv : fields[e]) c.by_entry[e][kv.first] = {0, ++number};
+    Result r{assemble(table, c, o), {}};
+    r.values.resize(r.a.nodes.size());
+    std::vector<NodeId> every(r.a.nodes.size());
+    for (NodeId id = 0; id < every.size(); ++id) every[id] = id;
+    FieldStore store(r.a.nodes, every, 2, [&](std::size_t id, const FieldStore::Fill& fill) {
+      r.values[id].resize(2);
+      fill(r.values[id].data(), 0, 2);
+    });
+    store.start();
+    for (NodeId id = 0; id < every.size(); ++id) {
+      const Node& n = r.a.nodes[id];
+      if (n.kind != Node::kMessage) continue;
+      const V& v = fields[n.entry].at(n.key);
+      store.deliver(id, [&](float* out, std::size_t first, std::size_t count) {
+        std::copy_n(v.data() + first, count, out);
+      });
+    }
+    return r;
   }
 };
 
@@ -67,8 +101,8 @@ TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
   Fixture f;
   f.air({1000, 925, 850, 700, 500, 300, 200});
   f.surface();
-  Assembled a = f.run();
-  EXPECT_EQ(a.levels, (V{1000, 925, 850, 700, 500, 300, 200}));
+  Result a = f.run();
+  EXPECT_EQ(a.a.levels, (V{1000, 925, 850, 700, 500, 300, 200}));
   EXPECT_EQ(a.levels_of(Field::kU).size(), 7u);
   EXPECT_EQ(a.levels_of(Field::kT)[6], (V{4006, 4006}));
   EXPECT_EQ(a.field(Field::kTopo), (V{7, 7}));
@@ -81,7 +115,7 @@ TEST(Assemble, TakesEveryFieldAtTheChosenLevels) {
   EXPECT_EQ(a.field(Field::kSoilt34), (V{285, 286}));
   // Only the lowest nz − 5 levels of q, derived from rh and t.
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
-  EXPECT_EQ(a.notes.size(), 3u);
+  EXPECT_EQ(a.a.notes.size(), 3u);
 }
 
 TEST(Assemble, DerivesPlausibleSpecificHumidity) {
@@ -90,7 +124,7 @@ TEST(Assemble, DerivesPlausibleSpecificHumidity) {
   f.surface();
   for (auto& [p, v] : f.of(4)) v = {293.15f, 253.15f};
   for (auto& [p, v] : f.of(5)) v = {0.5f, kUpstreamFlag};
-  Assembled a = f.run();
+  Result a = f.run();
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 1u);
   EXPECT_NEAR(a.levels_of(Field::kQ)[0][0], 0.00730f, 0.00002f);  // 50 % at 20 C, 1000 hPa
   EXPECT_EQ(a.levels_of(Field::kQ)[0][1], kUpstreamFlag);
@@ -132,18 +166,18 @@ TEST(Assemble, FillsMissingLevelsAsAsked) {
   o.list = {1000, 850, 500, 300};
 
   o.fill = Fill::kFlag;
-  Assembled flagged = f.run(o);
+  Result flagged = f.run(o);
   EXPECT_EQ(flagged.levels_of(Field::kRh)[1], (V{kUpstreamFlag, kUpstreamFlag}));
   EXPECT_EQ(flagged.levels_of(Field::kU)[3], (V{kUpstreamFlag, kUpstreamFlag}));
 
   o.fill = Fill::kInterpolate;
-  Assembled a = f.run(o);
+  Result a = f.run(o);
   V rh850 = a.levels_of(Field::kRh)[1];
   EXPECT_NEAR(rh850[0], 0.8f - 0.4f * std::log(1000.0f / 850.0f) / std::log(2.0f), 1e-6f);
   EXPECT_EQ(rh850[1], kUpstreamFlag);
   EXPECT_EQ(a.levels_of(Field::kU)[3], (V{kUpstreamFlag, kUpstreamFlag}));  // above the top: not extrapolated
   bool noted = false;
-  for (const std::string& n : a.notes)
+  for (const std::string& n : a.a.notes)
     noted = noted || n == "rh at 850 hPa: no message; interpolated in log pressure";
   EXPECT_TRUE(noted);
 }
@@ -153,10 +187,10 @@ TEST(Assemble, CommonLevelsIgnoreSpecificHumidity) {
   f.air({1000, 850, 500, 300, 200, 100, 50});
   f.surface();
   for (float p : {1000.0f, 850.0f}) f.of(6)[p] = {0.01f, 0.02f};  // q on two levels only
-  Assembled a = f.run();
-  EXPECT_EQ(a.levels.size(), 7u);
+  Result a = f.run();
+  EXPECT_EQ(a.a.levels.size(), 7u);
   EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{0.01f, 0.02f}));
-  EXPECT_EQ(a.dropped, "");
+  EXPECT_EQ(a.a.dropped, "");
 }
 
 TEST(Assemble, SpecificHumidityOnFewerLevelsIsDerivedWhereItLacks) {
@@ -166,11 +200,11 @@ TEST(Assemble, SpecificHumidityOnFewerLevelsIsDerivedWhereItLacks) {
   f.of(6)[1000] = {0.01f, 0.02f};
   f.of(4)[850] = {293.15f, 293.15f};
   f.of(5)[850] = {0.5f, kUpstreamFlag};
-  Assembled a = f.run();
+  Result a = f.run();
   ASSERT_EQ(a.levels_of(Field::kQ).size(), 2u);
   EXPECT_EQ(a.levels_of(Field::kQ)[0], (V{0.01f, 0.02f}));
   EXPECT_EQ(a.levels_of(Field::kQ)[1], (V{specific_humidity(0.5f, 293.15f, 850), kUpstreamFlag}));
-  EXPECT_EQ(a.notes.front(), "q at 850 hPa: no message; derived from rh and t");
+  EXPECT_EQ(a.a.notes.front(), "q at 850 hPa: no message; derived from rh and t");
 }
 
 TEST(Assemble, CommonLevelsNameWhatTheyLeaveOut) {
@@ -180,9 +214,9 @@ TEST(Assemble, CommonLevelsNameWhatTheyLeaveOut) {
   f.of(5).erase(850);  // rh
   f.of(1).erase(500);  // u
   f.of(2).erase(500);  // v
-  Assembled a = f.run();
-  EXPECT_EQ(a.levels, (V{1000}));
-  EXPECT_EQ(a.dropped,
+  Result a = f.run();
+  EXPECT_EQ(a.a.levels, (V{1000}));
+  EXPECT_EQ(a.a.dropped,
             "--levels common leaves out 2 level(s) that not every 3D field has: "
             "850 hPa (no rh) 500 hPa (no u v)");
 }
@@ -191,7 +225,7 @@ TEST(Assemble, FewerThanSixLevelsCarryNoSpecificHumidity) {
   Fixture f;
   f.air({1000, 850, 700, 500});
   f.surface();
-  Assembled a = f.run();
+  Result a = f.run();
   EXPECT_TRUE(a.levels_of(Field::kQ).empty());
 }
 

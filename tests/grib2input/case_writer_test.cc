@@ -1,12 +1,15 @@
 #include "grib2input/case_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 #include "convert/driver/run_configuration.h"
 #include "format/constants.h"
+#include "grib2input/field_store.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
@@ -14,6 +17,14 @@ namespace {
 
 using testing::read_file;
 using testing::ScopedTempDir;
+
+NodeId add_constant(Assembled& a, float v) {
+  Node n;
+  n.kind = Node::kConstant;
+  n.value = v;
+  a.nodes.push_back(n);
+  return a.nodes.size() - 1;
+}
 
 // A 3 x 2 window whose every field is the constant of its record's role:
 // topo 1, lsm 2, psfc 3, mslp 4, u 10+k, v 20+k, z 30+k, t 40+k, rh 50+k,
@@ -26,10 +37,11 @@ Assembled constant_case(const std::vector<float>& levels) {
     std::size_t n =
         f == 5 ? static_cast<std::size_t>(q_levels(static_cast<int32_t>(levels.size()))) : levels.size();
     for (std::size_t k = 1; k <= n; ++k)
-      a.air[f].push_back(std::vector<float>(6, static_cast<float>(10 * (f + 1) + k)));
+      a.air[f].push_back(add_constant(a, static_cast<float>(10 * (f + 1) + k)));
   }
   float surface[8] = {1, 2, 3, 4, 71, 72, 73, 74};
-  for (std::size_t s = 0; s < 8; ++s) a.surface[s].assign(6, surface[s]);
+  for (std::size_t s = 0; s < 8; ++s) a.surface[s] = add_constant(a, surface[s]);
+  a.unused = add_constant(a, kUpstreamFlag);
   return a;
 }
 
@@ -43,6 +55,22 @@ Cut window_3x2() {
   c.lon_east = -25000000;
   c.dlat = c.dlon = 2500000;
   return c;
+}
+
+// Writes the case as a run does, message fields from `messages`.
+CaseFiles write(const std::string& dir, const std::string& label, const Assembled& a,
+                const std::map<NodeId, std::vector<float>>& messages = {}) {
+  StagedCase staged(dir, label, "2011101100", window_3x2(), a, [&](const RecordWriter& w) {
+    FieldStore store(a.nodes, record_sequence(a), a.nxy,
+                     [&](std::size_t r, const FieldStore::Fill& fill) { w.write(r, fill); });
+    store.start();
+    for (const auto& [id, v] : messages)
+      store.deliver(id, [&v](float* out, std::size_t first, std::size_t count) {
+        std::copy_n(v.data() + first, count, out);
+      });
+  });
+  staged.put_in_place();
+  return staged.files();
 }
 
 // The first value of every record of a big-endian framed file of 6-point
@@ -65,8 +93,7 @@ std::vector<float> first_values(const std::string& bytes) {
 TEST(CaseWriter, RecordsFollowTheRecordTable) {
   ScopedTempDir dir;
   // Eight levels: the file carries q on the lowest three, 6·8 + 8 records.
-  write_case("case", "label", "2011101100", window_3x2(),
-             constant_case({1000, 925, 850, 700, 500, 300, 200, 100}));
+  write("case", "label", constant_case({1000, 925, 850, 700, 500, 300, 200, 100}));
   std::vector<float> expect = {1, 2, 3};
   for (int f : {10, 20, 30})
     for (int k = 1; k <= 8; ++k) expect.push_back(float(f + k));
@@ -82,7 +109,7 @@ TEST(CaseWriter, RecordsFollowTheRecordTable) {
 
 TEST(CaseWriter, FewerThanFiveLevelsGiveFiveNzPlusThirteenRecords) {
   ScopedTempDir dir;
-  write_case(".", "label", "2011101100", window_3x2(), constant_case({1000, 850, 500, 200}));
+  write(".", "label", constant_case({1000, 850, 500, 200}));
   std::vector<float> v = first_values(read_file("fields_2011101100.bin"));
   ASSERT_EQ(v.size(), 33u);
   EXPECT_EQ(v[3 + 12 + 1 + 8 - 1], 54.0f);  // the last rh record
@@ -92,8 +119,8 @@ TEST(CaseWriter, FewerThanFiveLevelsGiveFiveNzPlusThirteenRecords) {
 TEST(CaseWriter, ValuesAreBigEndianInRowOrder) {
   ScopedTempDir dir;
   Assembled a = constant_case({1000});
-  a.surface[0] = {1.0f, 2, 3, 4, 5, 6};  // topo, the first record
-  write_case(".", "label", "2011101100", window_3x2(), a);
+  a.nodes[a.surface[0]].kind = Node::kMessage;  // topo, the first record
+  write(".", "label", a, {{a.surface[0], {1.0f, 2, 3, 4, 5, 6}}});
   std::string bytes = read_file("fields_2011101100.bin");
   const unsigned char one[] = {0x3f, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(bytes.data() + 4, one, 8), 0);
@@ -103,7 +130,7 @@ TEST(CaseWriter, ControlFileReadsBackExactly) {
   ScopedTempDir dir;
   // Levels that are not short decimals must still come back bit for bit.
   std::vector<float> levels = {1000, 92.5f, 0.4f, 1.0f / 3.0f, 7e-5f};
-  write_case(".", "gfs-2011101100", "2011101100", window_3x2(), constant_case(levels));
+  write(".", "gfs-2011101100", constant_case(levels));
   RunConfig cfg;
   WorkArrays wa;
   std::ostringstream out;

@@ -24,33 +24,31 @@ TEST(ChooseLevels, NothingCommonIsAnError) {
 }
 
 TEST(InterpolateLogp, IsLinearInLogPressureBetweenNeighbours) {
-  Levels have;
-  have[1000] = {10, 100, kUpstreamFlag};
-  have[500] = {20, 200, 5};
-  have[250] = {40, 400, 6};
-  V out;
+  V a = {10, 100, kUpstreamFlag}, b = {20, 200, 5}, c = {40, 400, 6}, out(3);
   // Halfway in ln p between 1000 and 500 hPa.
-  ASSERT_TRUE(interpolate_logp(have, std::sqrt(1000.0f * 500.0f), out));
+  interpolate(a.data(), b.data(), logp_weight(1000, 500, std::sqrt(1000.0f * 500.0f)), out.data(), 3);
   EXPECT_NEAR(out[0], 15.0f, 1e-4f);
   EXPECT_NEAR(out[1], 150.0f, 1e-3f);
   EXPECT_EQ(out[2], kUpstreamFlag);  // a flagged neighbour gives the flag
-  // Between 500 and 250 the upper pair is used, a quarter of the way up.
-  ASSERT_TRUE(interpolate_logp(have, 500.0f * std::pow(0.5f, 0.25f), out));
+  // Between 500 and 250 hPa, a quarter of the way up.
+  interpolate(b.data(), c.data(), logp_weight(500, 250, 500.0f * std::pow(0.5f, 0.25f)), out.data(), 3);
   EXPECT_NEAR(out[0], 25.0f, 1e-4f);
   EXPECT_NEAR(out[2], 5.25f, 1e-5f);
 }
 
-TEST(InterpolateLogp, NeverExtrapolates) {
+TEST(InterpolateLogp, TakesTheNearestLevelsAndNeverExtrapolates) {
   Levels have;
-  have[1000] = {1};
-  have[500] = {2};
-  V out = {7};
-  EXPECT_FALSE(interpolate_logp(have, 1050, out));
-  EXPECT_FALSE(interpolate_logp(have, 400, out));
+  have[1000] = {0, 1};
+  have[500] = {0, 2};
+  have[250] = {0, 3};
+  EXPECT_EQ(enclosing_levels(have, 700), (std::pair{1000.0f, 500.0f}));
+  EXPECT_EQ(enclosing_levels(have, 300), (std::pair{500.0f, 250.0f}));
+  EXPECT_FALSE(enclosing_levels(have, 1050));
+  EXPECT_FALSE(enclosing_levels(have, 200));
+  EXPECT_FALSE(enclosing_levels(have, 500));  // present: nothing to interpolate
   Levels one;
-  one[850] = {3};
-  EXPECT_FALSE(interpolate_logp(one, 700, out));
-  EXPECT_EQ(out, V{7});
+  one[850] = {0, 1};
+  EXPECT_FALSE(enclosing_levels(one, 700));
 }
 
 }  // namespace

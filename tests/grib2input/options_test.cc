@@ -57,6 +57,11 @@ TEST(Options, DefaultsAndOptionsAfterFiles) {
   EXPECT_FALSE(o.label);
   EXPECT_EQ(o.files, std::vector<std::string>{"a.grb"});
   EXPECT_EQ(parse({"-t", "t", "--", "-odd.grb"}).files, std::vector<std::string>{"-odd.grb"});
+  EXPECT_EQ(o.verbosity, Verbosity::kNormal);
+  EXPECT_EQ(parse({"-t", "t", "-q", "a"}).verbosity, Verbosity::kQuiet);
+  EXPECT_EQ(parse({"-t", "t", "--quiet", "a"}).verbosity, Verbosity::kQuiet);
+  EXPECT_EQ(parse({"-t", "t", "-v", "a"}).verbosity, Verbosity::kVerbose);
+  EXPECT_EQ(parse({"-t", "t", "--verbose", "a"}).verbosity, Verbosity::kVerbose);
 }
 
 TEST(Options, RefusesWhatItCannotUse) {
@@ -84,6 +89,7 @@ TEST(Options, RefusesWhatItCannotUse) {
            {{"-t", "t", "-x", "a"}, "unknown option -x"},
            {{"-t", "t", "--colour", "a"}, "unknown option --colour"},
            {{"-t", "t", "a", "--window"}, "option --window needs a value"},
+           {{"-t", "t", "-q", "-v", "a"}, "--quiet and --verbose exclude each other"},
        }) {
     try {
       parse(b.words);
@@ -103,11 +109,13 @@ TEST(Options, UsageErrorsExitWithStatusTwoAndHelpWithZero) {
             "Try 'grib2input --help' for more information.\n");
   EXPECT_EQ(out.str(), "");
 
-  std::ostringstream hout, herr;
-  Args help({"--help"});
-  EXPECT_EQ(grib2input(help.argc(), help.argv(), hout, herr), 0);
-  EXPECT_EQ(hout.str(), kUsage);
-  EXPECT_EQ(herr.str(), "");
+  for (const char* word : {"--help", "-h"}) {
+    std::ostringstream hout, herr;
+    Args help({word});
+    EXPECT_EQ(grib2input(help.argc(), help.argv(), hout, herr), 0) << word;
+    EXPECT_EQ(hout.str(), kUsage) << word;
+    EXPECT_EQ(herr.str(), "") << word;
+  }
 }
 
 TEST(Options, VersionAndCheckOptionsReadNoGribFile) {

@@ -67,7 +67,7 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
        "height order: record 8, Geopotential height, 1000 to 850 hPa: 1 of 12 points, worst -41 m at (2, 1);"
        " limit above the level beneath"},
       {"layer too thick for its temperature", [](Fixture& f) { f.at(9, 1, 2) += 1000.0f; },
-       "thickness: record 9, Geopotential height, 850 to 500 hPa: 1 of 12 points, worst 0.233198 at (1, 2);"
+       "thickness: record 9, Geopotential height, 850 to 500 hPa: 1 of 12 points, worst 0.245288 at (1, 2);"
        " limit relative difference from the hypsometric thickness within 0.15"},
       {"levels out of order", [](Fixture& f) { f.pr[2] = 900.0f; },
        "levels: level pressures: 1 of 2 levels, worst 900 hPa at level 3; limit each below the level "
@@ -91,6 +91,63 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
     const std::vector<std::string> lines = failures(checked(f));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), c.first);
+  }
+}
+
+// A whole level or layer a little off passes every check of a point, and
+// fails the check of its median; each case gives every failing line.
+TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
+  const auto each_point = [](Fixture& f, int64_t record, const std::function<float(float)>& change) {
+    for (int32_t j = 1; j <= f.ny; ++j)
+      for (int32_t i = 1; i <= f.nx; ++i) f.at(record, i, j) = change(f.at(record, i, j));
+  };
+  const struct {
+    const char* what;
+    std::function<void(Fixture&)> spoil;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"air at 500 hPa holding 2.7 times its saturation value",
+       [](Fixture& f) { f.at(12, 2, 2) = 0.0045f; },
+       {"saturation: record 12, Specific humidity, 500 hPa: 1 of 12 points, worst 2.67672 times saturation at"
+        " (2, 2); limit at most 1.05 times saturation at the point's T and p"}},
+      {"the 850 to 500 hPa layer 3 % too thick",
+       [&](Fixture& f) {
+         for (int32_t j = 1; j <= f.ny; ++j)
+           for (int32_t i = 1; i <= f.nx; ++i) f.at(9, i, j) += 0.03f * (f.at(9, i, j) - f.at(8, i, j));
+       },
+       {"thickness median: record 9, Geopotential height, 850 to 500 hPa: median relative difference from the"
+        " hypsometric thickness 0.0305901 over 12 points; limit within 0.015"}},
+      {"the 500 hPa temperatures of a level higher up, where the air holds less",
+       [&](Fixture& f) { each_point(f, 15, [](float t) { return t - 40.0f; }); },
+       {"saturation: record 12, Specific humidity, 500 hPa: 12 of 12 points, worst 53.3074 times saturation"
+        " at (4, 3); limit at most 1.05 times saturation at the point's T and p",
+        "thickness median: record 9, Geopotential height, 850 to 500 hPa: median relative difference from the"
+        " hypsometric thickness 0.0816453 over 12 points; limit within 0.015",
+        "lapse: record 15, Temperature, 850 to 500 hPa: -16.9601 K/km between the level medians 279.25 K and"
+        " 214.25 K; limit -10 to 8 K/km"}},
+      {"the 850 hPa heights 150 m too high",
+       [&](Fixture& f) { each_point(f, 8, [](float z) { return z + 150.0f; }); },
+       {"thickness median: record 8, Geopotential height, 1000 to 850 hPa: median relative difference from "
+        "the"
+        " hypsometric thickness 0.107446 over 12 points; limit within 0.015",
+        "thickness median: record 9, Geopotential height, 850 to 500 hPa: median relative difference from the"
+        " hypsometric thickness -0.0355924 over 12 points; limit within 0.015",
+        "height step: record 8, Geopotential height, 850 hPa: the step of the level medians to 500 hPa, per"
+        " unit of ln p, is 0.816737 times the step from 1000 hPa; limit 0.85 to 1.15"}},
+      {"the 850 hPa wind four times as strong",
+       [&](Fixture& f) {
+         each_point(f, 2, [](float u) { return 4.0f * u; });
+         each_point(f, 5, [](float v) { return 4.0f * v; });
+       },
+       {"wind speed: record 2, Zonal wind, 850 hPa: median speed 91.9484 m/s, 4.45843 times the geometric "
+        "mean"
+        " of the 12.8218 and 33.1724 m/s of the levels beneath and above; limit 0.4 to 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = clean_fixture();
+    c.spoil(f);
+    EXPECT_EQ(failures(checked(f)), c.lines);
   }
 }
 
@@ -121,6 +178,8 @@ TEST(ContentChecks, MissingPointsAreLeftOutOfTheLayerChecks) {
       EXPECT_EQ(c.of, 11) << describe(c);
     } else if (c.check == Check::kThickness) {
       EXPECT_EQ(c.of, 10) << describe(c);
+    } else if (c.check == Check::kSaturation && c.record == 11) {
+      EXPECT_EQ(c.of, 11) << describe(c);  // humidity at 850 hPa, one temperature missing
     }
   }
 }

@@ -17,7 +17,7 @@ Fixture clean_fixture() {
   f.pr = {1000.0f, 850.0f, 500.0f};
   f.kgds = {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 255};
   f.records.assign(static_cast<std::size_t>((5 * f.nz + 12) * f.nx * f.ny), 0.0f);
-  const float base_ht[] = {100.0f, 1500.0f, 5600.0f};
+  const float base_ht[] = {100.0f, 1450.0f, 5600.0f};
   const float base_tp[] = {290.0f, 280.0f, 255.0f};
   for (int32_t j = 1; j <= f.ny; ++j) {
     for (int32_t i = 1; i <= f.nx; ++i) {

@@ -6,6 +6,7 @@
 // NAME.err and NAME.status. The cases in golden/ run on the synthetic fixture
 // (fixture.h, work file fx.MULwrk); each directory under converted/ holds a
 // pair written by a real conversion with its own cases.
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,7 +52,24 @@ bool is_case_file(const fs::path& p) {
   return e == ".args" || e == ".out" || e == ".err" || e == ".status" || p.filename() == "README.md";
 }
 
+// Writes what the tool gives now as the case's expected files; a file that
+// would be empty, or a status of 0, is removed.
+void update_case(const fs::path& stem, const RunResult& r) {
+  write_file(stem.string() + ".out", r.out);
+  const std::pair<std::string, std::string> optional[] = {
+      {".err", r.err}, {".status", r.status == 0 ? "" : std::to_string(r.status) + "\n"}};
+  for (const auto& [extension, text] : optional) {
+    if (text.empty()) {
+      fs::remove(stem.string() + extension);
+    } else {
+      write_file(stem.string() + extension, text);
+    }
+  }
+}
+
 // Runs every case in `dir` in the current working directory; returns how many.
+// Set I2M_UPDATE_GOLDEN=1 to write the outputs of a changed tool over the
+// committed ones instead of comparing; review the difference before committing.
 int run_cases(const fs::path& dir) {
   int n = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -60,6 +78,11 @@ int run_cases(const fs::path& dir) {
     const fs::path stem = args.parent_path() / args.stem();
     SCOPED_TRACE(args.string());
     RunResult r = run_binary(kBinary, "", lines_of(read_file(args.string())));
+    if (std::getenv("I2M_UPDATE_GOLDEN")) {
+      update_case(stem, r);
+      ++n;
+      continue;
+    }
     EXPECT_EQ(r.out, read_file(stem.string() + ".out"));
     EXPECT_EQ(r.err, optional_file(stem.string() + ".err", ""));
     EXPECT_EQ(std::to_string(r.status) + "\n", optional_file(stem.string() + ".status", "0\n"));
@@ -148,6 +171,20 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
        {"fx.MULwrk"},
        1,
        kMismatch + "1296 bytes, but fx.MULwrk.gdsinfo describes 27 records of 64 bytes, 1728 bytes\n"},
+      {"grid of no row",
+       [](std::string& g, std::string&) { replace_once(g, "          3 kgds(3)", "          0 kgds(3)"); },
+       {"fx.MULwrk"},
+       1,
+       "inspect_work_file: fx.MULwrk.gdsinfo: a grid of 4 x 0 points (kgds(2) x kgds(3)) holds no point\n"},
+      {"grid of 2^31 - 1 by 2^31 - 1 points",
+       [](std::string& g, std::string&) {
+         replace_once(g, "          4 kgds(2)", "  2147483647 kgds(2)");
+         replace_once(g, "          3 kgds(3)", "  2147483647 kgds(3)");
+       },
+       {"fx.MULwrk"},
+       1,
+       "inspect_work_file: fx.MULwrk.gdsinfo: a grid of 2147483647 x 2147483647 points makes records longer"
+       " than 2^31 - 1 bytes\n"},
       {"label out of place",
        [](std::string& g, std::string&) { replace_once(g, "Temperature  layer 2", "Temperature  layer 3"); },
        {"fx.MULwrk"},
@@ -180,6 +217,11 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
       {"      12400 kgds(7)", 0, "",
        "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10)"
        " = 12000\n"},
+      // Three quarters of a step: no rounding, and not a whole row either.
+      {"      12750 kgds(7)", 1,
+       "grid: last grid point: kgds(7) = 12750 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
+       " half a grid step (0.5 degrees)\n",
+       ""},
       // A row more than ny says.
       {"      13000 kgds(7)", 1,
        "grid: last grid point: kgds(7) = 13000 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
@@ -231,7 +273,7 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
       " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
       " 'zero': 0}\n" +
-          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "83 2\n");
+          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 2\n");
 
   // A work file of the wrong size: still one document, naming the fault.
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");

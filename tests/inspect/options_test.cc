@@ -50,6 +50,28 @@ TEST(ParseOptions, EveryFormOfAValue) {
   }
 }
 
+TEST(ParseOptions, CompareAndItsTolerances) {
+  const Options o = parse_options({"--compare", "--tolerance", "abs=0.5", "a", "--tolerance=tp:rel=1e-6", "b",
+                                   "--tolerance=tp:abs=0.01", "--json"});
+  EXPECT_TRUE(o.compare && o.json);
+  EXPECT_EQ(o.work_path, "a");
+  EXPECT_EQ(o.gds_path, "a.gdsinfo");
+  EXPECT_EQ(o.other_work_path, "b");
+  EXPECT_EQ(o.other_gds_path, "b.gdsinfo");
+  EXPECT_EQ(o.tolerances.text(), "abs=0.5 tp:abs=0.01,rel=1e-06");
+  // A field's tolerance replaces the whole file's for that field.
+  EXPECT_EQ(o.tolerances.of(0).abs, 0.5);
+  EXPECT_EQ(o.tolerances.of(4).abs, 0.01);
+  EXPECT_EQ(o.tolerances.of(4).rel, 1e-6);
+  EXPECT_TRUE(parse_options({"--compare", "a", "b"}).tolerances.of(0).exact());
+  for (const char* bad : {"abs", "abs=", "abs=-1", "abs=nan", "abs=1x", "max=1", "tp:", ":abs=1"}) {
+    EXPECT_TRUE(
+        fault_of({"--compare", std::string("--tolerance=") + bad, "a", "b"})
+            .starts_with(bad[0] == ':' ? "--tolerance: no field ''" : "--tolerance needs abs=X or rel=Y"))
+        << bad;
+  }
+}
+
 TEST(ParseOptions, Faults) {
   const struct {
     std::vector<std::string> args;
@@ -69,6 +91,13 @@ TEST(ParseOptions, Faults) {
       {{"-p", "1,1", "-l", "0,0", "a"}, "--point and --latlon cannot be combined"},
       {{"-c", "-p", "1,1", "a"}, "--check prints nothing; it takes no point"},
       {{"--json", "-l", "0,0", "a"}, "--json reports the whole file; it takes no point"},
+      {{"--compare", "a"}, "--compare needs two work files, WORK_A and WORK_B"},
+      {{"--compare", "a", "b", "c"}, "--compare needs two work files, WORK_A and WORK_B"},
+      {{"--compare", "-c", "a", "b"}, "--compare takes no --check, --point or --latlon"},
+      {{"--tolerance=abs=1", "a"}, "--tolerance is for --compare"},
+      {{"--compare", "--tolerance=rh:abs=1", "a", "b"},
+       "--tolerance: no field 'rh'; the fields are uw vw ht qnew2 tp lsm mslp psfc topo soilt1 soilm1 soilt2"
+       " soilm2 soilt3 soilm3 soilt4 soilm4"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_of(c.args), c.fault);
 }

@@ -16,6 +16,7 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
          lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_view/_version.py \
+         lib/python3/dist-packages/i2m_batch/convert_many.py lib/python3/dist-packages/i2m_batch/_version.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
          share/doc/input2modeldata/docs/formats.md share/doc/input2modeldata/docs/img/inspect_map_uw.png \
          share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \

@@ -8,7 +8,7 @@
 
 #include "common/vector_clones.h"
 #include "convert/checks/check_missing_data.h"
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 

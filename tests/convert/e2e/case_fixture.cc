@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 #include "support/temp_dir.h"
 
 namespace i2m::testing {

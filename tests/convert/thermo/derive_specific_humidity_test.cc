@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 namespace i2m {
 namespace {

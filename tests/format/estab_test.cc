@@ -1,4 +1,4 @@
-#include "convert/thermo/estab.h"
+#include "format/estab.h"
 
 #include <bit>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "convert/thermo/goff_gratch.h"
+#include "format/goff_gratch.h"
 
 namespace i2m {
 namespace {

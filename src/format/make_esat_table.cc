@@ -4,8 +4,8 @@
 //   make_esat_table OUTPUT
 #include <cstdio>
 
-#include "convert/thermo/estab.h"
-#include "convert/thermo/goff_gratch.h"
+#include "format/estab.h"
+#include "format/goff_gratch.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fputs(
-      "// Written by make_esat_table.\n#include \"convert/thermo/estab.h\"\n\nnamespace i2m {\n\n"
+      "// Written by make_esat_table.\n#include \"format/estab.h\"\n\nnamespace i2m {\n\n"
       "const EsatTable& esat() {\n  static constexpr EsatTable table = {\n",
       out);
   // Hexadecimal floats are exact.

@@ -1,5 +1,7 @@
 // The saturation vapour pressure table over liquid water, in hPa, for every
-// hundredth of a kelvin from 150.00 K to 450.00 K.
+// hundredth of a kelvin from 150.00 K to 450.00 K. The converter derives the
+// work file's specific humidity from it, and the inspection tool measures that
+// humidity against the same table, entry for entry.
 #pragma once
 
 #include <array>

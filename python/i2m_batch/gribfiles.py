@@ -1,0 +1,120 @@
+"""The GRIB files of a batch sorted by valid time, and the files that cannot be used, with the reason."""
+import fnmatch
+import os
+import subprocess
+from dataclasses import dataclass, field
+
+
+def time_key(date, hhmm):
+    """The valid time as grib2input names it: YYYYMMDDHH, with the minutes when they are not 00."""
+    hhmm = f"{int(hhmm):04d}"
+    return date + hhmm[:2] if hhmm[2:] == "00" else date + hhmm
+
+
+@dataclass
+class Sorted:
+    times: dict = field(default_factory=dict)  # time -> [{"path", "messages", "points"}]
+    refused: list = field(default_factory=list)  # [{"file", "reason"}]
+
+    def refuse(self, path, reason):
+        self.refused.append({"file": path, "reason": reason})
+
+    def add(self, time, path, messages, points):
+        self.times.setdefault(time, []).append({"path": path, "messages": messages, "points": points})
+
+
+def candidates(files, folder, pattern):
+    """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed,
+    folders left out."""
+    found = list(files)
+    if folder is not None:
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            # A link that leads nowhere is named among the refused files, not passed over.
+            if fnmatch.fnmatchcase(name, pattern) and (os.path.isfile(path) or os.path.islink(path)):
+                found.append(path)
+    return found
+
+
+def _usable(paths, out):
+    """The readable regular files among PATHS, each once, as absolute paths; the rest refused in OUT."""
+    seen = {}
+    usable = []
+    for path in map(os.path.abspath, paths):
+        if "\n" in path:
+            out.refuse(path, "a file name with a line break")
+            continue
+        try:
+            st = os.stat(path)
+        except OSError as e:
+            out.refuse(path, f"cannot read: {e.strerror}")
+            continue
+        if not os.path.isfile(path):
+            out.refuse(path, "not a regular file")
+        elif not os.access(path, os.R_OK):
+            out.refuse(path, "cannot read: Permission denied")
+        elif (st.st_dev, st.st_ino) in seen:
+            out.refuse(path, f"the same file as {seen[st.st_dev, st.st_ino]}")
+        else:
+            seen[st.st_dev, st.st_ino] = path
+            usable.append(path)
+    return usable
+
+
+def _listed(grib2input, paths):
+    """{path: {time: (messages, points)} or the reason it has none}, from one grib2input --list-times."""
+    r = subprocess.run([grib2input, "--list-times", "--", *paths], capture_output=True, text=True,
+                       errors="replace")
+    found = {}
+    for line in r.stdout.splitlines():
+        kind, rest = line.split("\t", 1)
+        if kind == "time":
+            time, messages, points, path = rest.split("\t", 3)
+            found.setdefault(path, {})[time] = (int(messages), int(points))
+        elif kind == "error":
+            reason, path = rest.split("\t", 1)
+            found[path] = reason[len(path) + 2:] if reason.startswith(path + ": ") else reason
+    if r.returncode not in (0, 2) or set(found) != set(paths):
+        # A decoder that crashed on one file: each file on its own, so that only that one is refused.
+        if len(paths) == 1:
+            found = {paths[0]: f"grib2input --list-times {_ended(r.returncode)} on it; the file is probably corrupt"}
+        else:
+            for path in paths:
+                found.update(_listed(grib2input, [path]))
+    return found
+
+
+def _ended(status):
+    return f"was killed by signal {-status}" if status < 0 else f"ended with status {status}"
+
+
+def sort_by_time(grib2input, paths, split_dir):
+    """Sorts PATHS by valid time; a file of several times is split into SPLIT_DIR with grib_copy."""
+    out = Sorted()
+    usable = _usable(paths, out)
+    listed = _listed(grib2input, usable) if usable else {}
+    for index, path in enumerate(usable):
+        times = listed[path]
+        if isinstance(times, str):
+            out.refuse(path, times)
+        elif len(times) == 1:
+            (time, (messages, points)), = times.items()
+            out.add(time, path, messages, points)
+        else:
+            _split(path, os.path.join(split_dir, str(index)), times, out)
+    return out
+
+
+def _split(path, folder, times, out):
+    os.makedirs(folder)
+    r = subprocess.run(["grib_copy", path, os.path.join(folder, "[validityDate]_[validityTime].grib")],
+                       capture_output=True, text=True, errors="replace")
+    if r.returncode != 0:
+        lines = [line for line in r.stderr.splitlines() if line.strip()]
+        out.refuse(path, "cannot split by valid time: " + (lines[-1].strip() if lines else "grib_copy failed"))
+        return
+    for name in sorted(os.listdir(folder)):
+        date, hhmm = name[:-len(".grib")].split("_")
+        time = time_key(date, hhmm)
+        messages, points = times.get(time, (0, 0))
+        out.add(time, os.path.join(folder, name), messages, points)

@@ -1,0 +1,28 @@
+#include "inspect/check_subject.h"
+
+#include <cmath>
+
+#include "inspect/record_stats.h"
+#include "inspect/text_format.h"
+
+namespace i2m::inspect {
+
+CheckResult result(Check c, const Subject& s) {
+  CheckResult r;
+  r.check = c;
+  r.record = s.record;
+  r.field = s.field;
+  r.level = s.level;
+  r.unit = s.unit;
+  return r;
+}
+
+std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
+
+GridPoint point_of(const GridInfo& g, int64_t index) {
+  return {static_cast<int32_t>(index % g.nx()) + 1, static_cast<int32_t>(index / g.nx()) + 1};
+}
+
+bool present(float v) { return !std::isnan(v) && v != kMissing; }
+
+}  // namespace i2m::inspect

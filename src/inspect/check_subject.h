@@ -1,0 +1,33 @@
+// What a check looks at, and the pieces every content check builds its
+// result from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "inspect/check_result.h"
+#include "inspect/gdsinfo.h"
+
+namespace i2m::inspect {
+
+// The 3D fields, in record order.
+inline constexpr int kZonalWind = 0, kMeridionalWind = 1, kHeight = 2, kHumidity = 3, kTemperature = 4;
+
+struct Subject {
+  int64_t record;
+  std::string field, level, unit;
+};
+
+// A passing result of check `c` on `s`, to be filled in.
+CheckResult result(Check c, const Subject& s);
+
+// "850 hPa" for a level pressure in Pa.
+std::string level_text(float pa);
+
+// The grid point of offset `index` in a record.
+GridPoint point_of(const GridInfo& g, int64_t index);
+
+// Neither -99999.0 nor NaN.
+bool present(float v);
+
+}  // namespace i2m::inspect
