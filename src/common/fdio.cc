@@ -69,7 +69,6 @@ std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path
 }
 
 std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path) {
-  // Far fewer than IOV_MAX buffers, each well below the per-call limit.
   std::size_t got = 0;
   while (count > 0) {
     const ssize_t r = ::readv(fd, iov, static_cast<int>(count));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -22,8 +23,11 @@ int32_t load_be_int(const unsigned char* p) { return static_cast<int32_t>(load_b
 // second-level cache until its values are turned, and large enough that the
 // calls to readv(2) cost little.
 constexpr std::size_t kPiece = std::size_t{1} << 18;
-// Rows of a piece, each to its own place; far below any system's IOV_MAX.
+// Rows of a piece, each to its own place: one readv(2) takes them all.
 constexpr std::size_t kRowsPerPiece = 512;
+#ifdef IOV_MAX
+static_assert(kRowsPerPiece <= IOV_MAX);
+#endif
 // Bytes skipped at a time in a file that cannot seek.
 constexpr std::size_t kSkipBuffer = std::size_t{1} << 20;
 
