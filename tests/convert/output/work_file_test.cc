@@ -1,5 +1,6 @@
 #include "convert/output/work_file.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,35 @@ TEST(WorkFile, RecordLayout) {
       }
     }
   }
+}
+
+// The humidity is derived a piece at a time: on a grid of more points than
+// one piece, every point of every level still takes its own inputs.
+TEST(WorkFile, HumidityOfAGridLargerThanOnePiece) {
+  ScopedTempDir dir;
+  constexpr int32_t nx = 300, ny = 250, nz = 2;
+  WorkArrays wa = make_work_arrays(nx, ny, nz);
+  const std::size_t nxy = wa.nxy();
+  for (std::size_t p = 0; p < nxy * nz; ++p) {
+    wa.tp()[p] = 230.0f + static_cast<float>(p % 7919) * 0.01f;
+    wa.rh()[p] = static_cast<float>(p % 101);
+  }
+  wa.pr()[0] = 1000.0f;
+  wa.pr()[1] = 850.0f;
+  std::ostringstream out;
+  WorkFile wf = open_work_file("big", nx, ny, out);
+  write_work_records(wf, wa, out);
+  close_work_file(wf);
+  const std::string bytes = read_file("big.MULwrk");
+  ASSERT_EQ(bytes.size(), (5u * nz + 12) * 4 * nxy);
+  for (std::size_t k = 1; k <= nz; ++k)
+    for (std::size_t p = 0; p < nxy; ++p) {
+      float want;
+      derive_specific_humidity(wa, k, p, 1, &want);
+      const std::size_t at = 4 * ((3 * nz + k - 1) * nxy + p);
+      ASSERT_EQ(std::bit_cast<uint32_t>(le_float(bytes, at)), std::bit_cast<uint32_t>(want))
+          << "level " << k << " point " << p;
+    }
 }
 
 TEST(WorkFile, ValuesAreWrittenBitForBit) {
