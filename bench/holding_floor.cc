@@ -1,12 +1,16 @@
-// The least a conversion that holds every field can cost: read the whole
-// input file with read(2) into one fresh anonymous mapping of its size and
-// write a given number of bytes from it with write(2), nothing else.
-//   holding_floor [--huge-pages] INPUT OUTPUT OUTPUT_BYTES
-// --huge-pages advises transparent huge pages for the mapping. Without it the
-// mapping uses ordinary pages, as most programs' memory does; the benchmark
-// runs that form before each timed run to leave memory as a preceding job in
-// operations would.
+// The least a conversion that holds every field and keeps the earlier output
+// until the new one is complete can cost: read the whole input file with
+// read(2) into one fresh anonymous mapping of its size, write a given number
+// of bytes from it with write(2) into a new file beside OUTPUT, flush it,
+// rename it over OUTPUT and flush the directory; nothing else.
+//   holding_floor [--ordinary-pages] INPUT OUTPUT OUTPUT_BYTES
+// The mapping is advised to use transparent huge pages, as the work arrays
+// are. --ordinary-pages leaves that advice out, as most programs' memory
+// does: the benchmark runs that form before each timed run to leave memory
+// as a preceding job in operations would.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -14,27 +18,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "floor_io.h"
 #include "helper_cli/helper_cli.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: holding_floor [--huge-pages] INPUT OUTPUT OUTPUT_BYTES\n"
-    "Reads all of INPUT into one fresh mapping (with transparent huge pages when asked)\n"
-    "and writes OUTPUT_BYTES bytes of it to OUTPUT: the least a conversion that holds\n"
-    "every field can cost.\n";
+    "usage: holding_floor [--ordinary-pages] INPUT OUTPUT OUTPUT_BYTES\n"
+    "Reads all of INPUT into one fresh mapping (with transparent huge pages unless told\n"
+    "otherwise) and writes OUTPUT_BYTES bytes of it into a new file beside OUTPUT, then\n"
+    "flushes it, renames it over OUTPUT and flushes the folder: the least a conversion\n"
+    "that holds every field and keeps the earlier output until the new one is complete\n"
+    "can cost.\n";
+
+[[noreturn]] void die(const char* what) {
+  std::perror(what);
+  std::exit(2);
+}
+
+std::string directory_of(const std::string& name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+}
+
+// Writes out_bytes from buf, going round it again when it holds fewer.
+void write_cycling(int fd, const char* buf, size_t size, unsigned long long out_bytes) {
+  for (unsigned long long done = 0; done < out_bytes;) {
+    const size_t at = static_cast<size_t>(done % size);
+    const size_t n = static_cast<size_t>(std::min<unsigned long long>(out_bytes - done, size - at));
+    const ssize_t w = write(fd, buf + at, n);
+    if (w <= 0) die("write");
+    done += static_cast<unsigned long long>(w);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto status = i2m::answer_help_or_version(argc, argv, "holding_floor", kUsage)) return *status;
-  const bool huge = argc > 1 && std::strcmp(argv[1], "--huge-pages") == 0;
-  if (argc != 4 + huge) {
+  const bool ordinary = argc > 1 && std::strcmp(argv[1], "--ordinary-pages") == 0;
+  if (argc != 4 + ordinary) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  char** arg = argv + 1 + huge;
+  char** arg = argv + 1 + ordinary;
+  const std::string output = arg[1];
   const unsigned long long out_bytes = std::stoull(arg[2]);
   int in = open(arg[0], O_RDONLY);
   if (in < 0) die(arg[0]);
@@ -48,9 +75,9 @@ int main(int argc, char** argv) {
   char* buf =
       static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   if (buf == MAP_FAILED) die("mmap");
-  if (huge) madvise(buf, size, MADV_HUGEPAGE);
+  if (!ordinary) madvise(buf, size, MADV_HUGEPAGE);
   for (size_t done = 0; done < size;) {
-    ssize_t r = read(in, buf + done, size - done);
+    const ssize_t r = read(in, buf + done, size - done);
     if (r < 0) die("read");
     if (r == 0) {
       std::fprintf(stderr, "%s: shrank while read\n", arg[0]);
@@ -59,10 +86,17 @@ int main(int argc, char** argv) {
     done += static_cast<size_t>(r);
   }
   close(in);
-  int out = open(arg[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) die(arg[1]);
-  // More bytes than the input holds go round it again.
+
+  std::string temp = output + ".XXXXXX";
+  const int out = mkstemp(temp.data());
+  if (out < 0) die(temp.c_str());
   write_cycling(out, buf, size, out_bytes);
+  if (fsync(out) != 0) die("fsync");
   if (close(out) != 0) die("close");
+  if (rename(temp.c_str(), output.c_str()) != 0) die("rename");
+  const int dir = open(directory_of(output).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) die("open directory");
+  if (fsync(dir) != 0) die("fsync directory");
+  close(dir);
   return 0;
 }

@@ -45,12 +45,14 @@ Outcome read_as(const std::string& path, const i2m::RunConfig& cfg) {
   return o;
 }
 
-// Everything the stage fills; the five unused records only pass through dummy.
+// Everything the stage fills; the five unused records and all of the
+// specific humidity but its first points only pass through dummy.
 bool same_fields(const i2m::WorkArrays& a, const i2m::WorkArrays& b) {
   const std::size_t n3 = a.nxy() * a.nlev() * sizeof(float);
   using i2m::Array;
-  for (Array f : {Array::ht, Array::tp, Array::uw, Array::vw, Array::rh, Array::q})
+  for (Array f : {Array::ht, Array::tp, Array::uw, Array::vw, Array::rh})
     if (n3 > 0 && std::memcmp(a[f], b[f], n3) != 0) return false;
+  if (a.nlev() > 0 && std::memcmp(a.q11(), b.q11(), a.nlev() * sizeof(float)) != 0) return false;
   return std::memcmp(a.slp(), b.slp(), a.nxy() * i2m::kSlots * sizeof(float)) == 0;
 }
 

@@ -27,8 +27,16 @@ inline void store_be32(unsigned char* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
-// Turns n big-endian 4-byte floats at src into host floats at dst.
-void load_be_floats(float* dst, const unsigned char* src, std::size_t n);
+// The big-endian float whose bytes lie at p, as a host float.
+inline float be_float_at(const float* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return std::bit_cast<float>(kHostIsLittleEndian ? swap32(w) : w);
+}
+
+// Turns n big-endian 4-byte floats held at v into host floats, in place, as
+// a reader does with what it has just read.
+void load_be_floats_in_place(float* v, std::size_t n);
 
 // Turns n host floats at src into big-endian 4-byte floats at dst.
 void store_be_floats(unsigned char* dst, const float* src, std::size_t n);

@@ -1,5 +1,6 @@
 #include "common/fdio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -63,6 +64,30 @@ std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path) {
+  std::size_t got = 0;
+  while (count > 0) {
+    const ssize_t r = ::readv(fd, iov, static_cast<int>(count));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::from_errno(path, "read failed", errno);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    for (auto left = static_cast<std::size_t>(r); left > 0;) {
+      const std::size_t n = std::min(left, iov->iov_len);
+      iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + n;
+      iov->iov_len -= n;
+      left -= n;
+      if (iov->iov_len == 0) {
+        ++iov;
+        --count;
+      }
+    }
   }
   return got;
 }

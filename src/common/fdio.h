@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/uio.h>
 
 namespace i2m {
 
@@ -39,6 +40,10 @@ UniqueFd open_for_writing(const std::string& path);
 
 // Reads until n bytes have arrived or the file ends; returns the count read.
 std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path);
+
+// Reads until the `count` buffers (at most IOV_MAX) are full or the file
+// ends; returns the count read. Uses up `iov` on the way.
+std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path);
 
 // Writes all n bytes.
 void write_all(int fd, const void* buf, std::size_t n, const std::string& path);

@@ -52,7 +52,7 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
   const uint64_t n2 = element_count({nx, ny});
   const uint64_t npr = element_count({nz});
   constexpr std::size_t kArrays = static_cast<std::size_t>(Array::count);
-  const std::array<uint64_t, kArrays> counts = {n3, n3, n3, n3, n3, n3, n3, nslp, n2, npr};
+  const std::array<uint64_t, kArrays> counts = {n3, n3, n3, n3, n3, nslp, n2, npr, npr};
 
   // Each array starts on its own cache line. The total may exceed 64 bits
   // even though each array fits; no machine has that memory.

@@ -13,7 +13,7 @@
 namespace i2m {
 
 // The arrays, in the order they lie in the mapping.
-enum class Array : std::size_t { ht, tp, uw, vw, rh, q, qnew2, slp, dummy, pr, count };
+enum class Array : std::size_t { ht, tp, uw, vw, rh, slp, dummy, q11, pr, count };
 
 class WorkArrays {
  public:
@@ -30,11 +30,12 @@ class WorkArrays {
   float* uw() const { return (*this)[Array::uw]; }        // zonal wind, m/s
   float* vw() const { return (*this)[Array::vw]; }        // meridional wind, m/s
   float* rh() const { return (*this)[Array::rh]; }        // relative humidity, percent
-  float* q() const { return (*this)[Array::q]; }          // specific humidity as delivered
-  float* qnew2() const { return (*this)[Array::qnew2]; }  // specific humidity for the model, kg/kg
   float* slp() const { return (*this)[Array::slp]; }      // the 12 surface fields
-  float* dummy() const { return (*this)[Array::dummy]; }  // scratch field for unused input records
-  float* pr() const { return (*this)[Array::pr]; }        // level pressures, hPa
+  float* dummy() const { return (*this)[Array::dummy]; }  // scratch field for the input records not held
+  // Specific humidity as delivered, at grid point (1, 1) of each level: the
+  // level checks read no other value of it, so no other is held.
+  float* q11() const { return (*this)[Array::q11]; }
+  float* pr() const { return (*this)[Array::pr]; }  // level pressures, hPa
 
   std::size_t nxy() const { return s_.nxy; }      // points in one horizontal field
   std::size_t nlev() const { return s_.nlev; }    // levels held (nz, or 0 when nz < 1)

@@ -15,12 +15,8 @@ inline constexpr int32_t kEsatLast = 45000;   // 450.00 K
 // Entry n - kEsatFirst holds the value for n hundredths of a kelvin.
 using EsatTable = std::array<float, kEsatLast - kEsatFirst + 1>;
 
-// The table, built on first use.
+// The table: goff_gratch.h's values, computed when the program is built.
 const EsatTable& esat();
-
-// Builds the table now rather than at the first lookup; calling it again
-// does nothing.
-void es_ini();
 
 // Table index for temperature t: 100·t in float, truncated, clamped to the
 // table (not-a-number gives the first entry). Inline so that loops over whole

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,15 +19,22 @@ namespace {
 
 int32_t load_be_int(const unsigned char* p) { return static_cast<int32_t>(load_be32(p)); }
 
-// Payload bytes read at a time: a multiple of 4, small enough to stay in
-// cache while its values are turned into the arrays, and large enough that
-// the calls to read(2) cost little (at 128 KiB they cost 5 % of a run).
-constexpr std::size_t kBuffer = std::size_t{1} << 20;
+// Payload bytes read at a time: a multiple of 4, small enough to stay in the
+// second-level cache until its values are turned, and large enough that the
+// calls to readv(2) cost little.
+constexpr std::size_t kPiece = std::size_t{1} << 18;
+// Rows of a piece, each to its own place: one readv(2) takes them all.
+constexpr std::size_t kRowsPerPiece = 512;
+#ifdef IOV_MAX
+static_assert(kRowsPerPiece <= IOV_MAX);
+#endif
+// Bytes skipped at a time in a file that cannot seek.
+constexpr std::size_t kSkipBuffer = std::size_t{1} << 20;
 
 }  // namespace
 
 RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records)
-    : fd_(fd), path_(std::move(path)), records_(records), buf_(new unsigned char[kBuffer]) {
+    : fd_(fd), path_(std::move(path)), records_(records), buf_(new unsigned char[kSkipBuffer]) {
   if (nx >= 1 && ny >= 1) {
     nx_ = static_cast<uint64_t>(nx);
     ny_ = static_cast<uint64_t>(ny);
@@ -88,20 +97,25 @@ void RecordReader::read(float* field, Decode decode) {
 }
 
 // Value v of the payload (from 0) goes to row ny - 1 - v / nx, column v % nx.
+// Each piece of the payload is read straight into its places and turned
+// there while it is still in cache: no value is copied twice.
 void RecordReader::read_payload(float* field, Decode decode) {
   const std::size_t values = nx_ * ny_;
+  struct iovec rows[kRowsPerPiece], unread[kRowsPerPiece];
   for (std::size_t v = 0; v < values;) {
-    const std::size_t want = std::min(values - v, kBuffer / 4);
-    const std::size_t got = read_up_to(fd_, buf_.get(), 4 * want, path_);
+    std::size_t n = 0, want = 0;
+    for (; n < kRowsPerPiece && v + want < values && want < kPiece / 4; ++n) {
+      const std::size_t at = v + want, row = at / nx_, col = at % nx_;
+      const std::size_t len = std::min({values - at, nx_ - col, kPiece / 4 - want});
+      rows[n] = {field + (ny_ - 1 - row) * nx_ + col, 4 * len};
+      want += len;
+    }
+    std::copy_n(rows, n, unread);
+    const std::size_t got = readv_up_to(fd_, unread, n, path_);
     if (got < 4 * want)
       fail(record_, "file ends inside the payload, after " + std::to_string(4 * v + got) + " of " +
                         std::to_string(length_) + " bytes");
-    for (std::size_t m = 0; m < want;) {
-      const std::size_t row = (v + m) / nx_, col = (v + m) % nx_;
-      const std::size_t len = std::min(want - m, nx_ - col);
-      decode(field + (ny_ - 1 - row) * nx_ + col, buf_.get() + 4 * m, len);
-      m += len;
-    }
+    for (std::size_t r = 0; r < n; ++r) decode(static_cast<float*>(rows[r].iov_base), rows[r].iov_len / 4);
     v += want;
   }
 }
@@ -125,7 +139,7 @@ void RecordReader::skip(uint64_t n) {
     return;
   }
   while (n > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kBuffer));
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kSkipBuffer));
     const std::size_t got = read_up_to(fd_, buf_.get(), want, path_);
     n -= got;
     if (got < want) fault(n);

@@ -19,15 +19,17 @@ class RecordReader {
   // A dimension below 1 gives fields of no values.
   RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int64_t records);
 
-  // Turns n big-endian floats of one row at `src` into host floats at `dst`.
-  using Decode = void (*)(float* dst, const unsigned char* src, std::size_t n);
+  // Turns the n big-endian words of a piece of one row, read into place at
+  // v, into host floats there.
+  using Decode = void (*)(float* v, std::size_t n);
 
   // Reads the next record into `field` (nx·ny floats) in work-array layout:
   // the first payload row becomes row j = ny, values in host byte order, each
-  // piece of a row passed through `decode` on its way. Extra payload values
-  // are skipped. Throws ContentError naming the record when the file ends
-  // early or the record is malformed, IoError when the file cannot be read.
-  void read(float* field, Decode decode = load_be_floats);
+  // piece of a row read straight into its place and passed through `decode`
+  // there. Extra payload values are skipped. Throws ContentError naming the
+  // record when the file ends early or the record is malformed, IoError when
+  // the file cannot be read; the field then holds whatever had arrived.
+  void read(float* field, Decode decode = load_be_floats_in_place);
 
   // The payload length of the record last read, in bytes.
   int64_t payload_length() const { return read_length_; }
@@ -52,8 +54,8 @@ class RecordReader {
   bool reversed_ = false;  // its length word reads as expected_ byte-reversed
   bool regular_ = false;   // the file can be skipped through with lseek
   int64_t size_ = 0;       // of a regular file
-  // The payload passes through this small buffer, which stays in cache, so
-  // each value is stored into the work arrays once, already turned.
+  // Where extra payload goes in a file that cannot seek; its pages are
+  // touched only there.
   std::unique_ptr<unsigned char[]> buf_;
 };
 

@@ -2,6 +2,7 @@
 // undone by its load.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -26,8 +27,11 @@ TEST(ByteOrder, WordsAndFloatsInBothOrders) {
   EXPECT_EQ(bytes(le, 12), std::string("\x00\x00\x80\x3f\x80\x4f\xc3\xc7\x9a\xd1\x58\x62", 12));
 
   float back[3];
-  load_be_floats(back, be, 3);
+  std::memcpy(back, be, 12);
+  load_be_floats_in_place(back, 3);
   for (int n = 0; n < 3; ++n) EXPECT_EQ(std::bit_cast<uint32_t>(back[n]), std::bit_cast<uint32_t>(values[n]));
+  EXPECT_EQ(std::bit_cast<uint32_t>(be_float_at(reinterpret_cast<const float*>(be + 4))),
+            std::bit_cast<uint32_t>(values[1]));
   load_le_floats(back, le, 3);
   for (int n = 0; n < 3; ++n) EXPECT_EQ(std::bit_cast<uint32_t>(back[n]), std::bit_cast<uint32_t>(values[n]));
   // In place, as a reader turns a buffer it has just filled.

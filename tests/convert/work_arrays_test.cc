@@ -16,7 +16,7 @@ TEST(WorkArrays, LevelsAreContiguousSlabs) {
   EXPECT_EQ(w.level(w.slp(), 12), w.slp() + 132);
   // Every array is usable over its whole extent without overlapping the next.
   float* ends[][2] = {
-      {w.ht(), w.tp()}, {w.tp(), w.uw()}, {w.qnew2(), w.slp()}, {w.slp(), w.dummy()}, {w.dummy(), w.pr()}};
+      {w.ht(), w.tp()}, {w.tp(), w.uw()}, {w.rh(), w.slp()}, {w.slp(), w.dummy()}, {w.dummy(), w.pr()}};
   EXPECT_GE(ends[0][1] - ends[0][0], 24);
   EXPECT_GE(ends[2][1] - ends[2][0], 24);
   EXPECT_GE(ends[3][1] - ends[3][0], 144);

@@ -1,18 +1,17 @@
 #include "format/estab.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "format/goff_gratch.h"
+
 namespace i2m {
 namespace {
 
-class Estab : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { es_ini(); }
-  static float entry(int32_t n) { return esat()[static_cast<std::size_t>(n - kEsatFirst)]; }
-};
+float entry(int32_t n) { return esat()[static_cast<std::size_t>(n - kEsatFirst)]; }
 
 // True when v rounds to ref at five significant digits.
 ::testing::AssertionResult five_digits(double v, double ref) {
@@ -21,7 +20,7 @@ class Estab : public ::testing::Test {
   return ::testing::AssertionFailure() << v << " is not " << ref << " to five digits";
 }
 
-TEST_F(Estab, ReferenceEntries) {
+TEST(Estab, ReferenceEntries) {
   const struct {
     int32_t n;
     double hpa;
@@ -30,20 +29,8 @@ TEST_F(Estab, ReferenceEntries) {
   for (const auto& c : cases) EXPECT_TRUE(five_digits(entry(c.n), c.hpa)) << "n = " << c.n;
 }
 
-// The eight single-precision steps, for checking which temperature an entry
-// was computed from.
-float goff_gratch(float t) {
-  const float a = 11.344f - 0.0303998f * t;
-  const float b = 3.49149f - 1302.8844f / t;
-  const float c = 23.832241f - 5.02808f * log10f(t);
-  const float d = c - 1.3816e-7f * powf(10.0f, a);
-  const float e = 0.0081328f * powf(10.0f, b) + d;
-  const float f = e - 2949.076f / t;
-  return powf(10.0f, f);
-}
-
-TEST_F(Estab, TemperatureIsAProductNotAQuotient) {
-  const float product = 15007.0f * 0.01f;
+TEST(Estab, TemperatureIsAProductNotAQuotient) {
+  const float product = entry_temperature(15007);
   const float quotient = 15007.0f / 100.0f;
   ASSERT_NE(product, quotient);
   EXPECT_EQ(product, 150.069992f);
@@ -51,7 +38,15 @@ TEST_F(Estab, TemperatureIsAProductNotAQuotient) {
   EXPECT_NE(entry(15007), goff_gratch(quotient));
 }
 
-TEST_F(Estab, EveryEntryIsFiniteAndTheTableRises) {
+// The table is computed when the program is built; the maths library a run
+// links must give the same bits.
+TEST(Estab, EveryEntryIsTheFormulaComputedNow) {
+  for (int32_t n = kEsatFirst; n <= kEsatLast; ++n)
+    ASSERT_EQ(std::bit_cast<uint32_t>(entry(n)), std::bit_cast<uint32_t>(goff_gratch(entry_temperature(n))))
+        << n;
+}
+
+TEST(Estab, EveryEntryIsFiniteAndTheTableRises) {
   for (int32_t n = kEsatFirst; n < kEsatLast; ++n) {
     ASSERT_TRUE(std::isfinite(entry(n))) << n;
     ASSERT_LE(entry(n), entry(n + 1)) << n;

@@ -55,7 +55,7 @@ void check_missing_data(const RunConfig& cfg, WorkArrays& wa, std::ostream& out)
     if (wa.uw()[at] == kMissing) level_missing(out, "U-wind data missing at level: ", "zonal wind", k, p);
     if (wa.vw()[at] == kMissing)
       level_missing(out, "V-wind data missing at level: ", "meridional wind", k, p);
-    if (wa.q()[at] == kMissing)
+    if (wa.q11()[k - 1] == kMissing)
       level_missing(out, "Spec. Humid. data missing at level: ", "specific humidity", k, p);
   }
 }

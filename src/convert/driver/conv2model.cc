@@ -9,7 +9,6 @@
 #include "convert/output/surface_report.h"
 #include "convert/output/work_file.h"
 #include "convert/output/write_grid_description.h"
-#include "convert/thermo/derive_specific_humidity.h"
 
 namespace i2m {
 
@@ -24,7 +23,6 @@ void conv2model(const std::string& inpath, const std::string& /*secondline*/, st
   I2M_STAGE("read_input_fields", read_input_fields(name, cfg, wa, out, err));
   I2M_STAGE("check_missing_data", check_missing_data(cfg, wa, out));
   I2M_STAGE("complete_surface_fields", complete_surface_fields(cfg, wa, out));
-  I2M_STAGE("derive_specific_humidity", derive_specific_humidity(wa));
   I2M_STAGE("open_work_file", wf = open_work_file(name, cfg.nx, cfg.ny, out));
   I2M_STAGE("write_grid_description", write_grid_description(wf, name, cfg, wa, out));
   I2M_STAGE("write_work_records", write_work_records(wf, wa, out));

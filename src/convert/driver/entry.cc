@@ -9,7 +9,6 @@
 #include "common/temporaries.h"
 #include "convert/driver/conv2model.h"
 #include "convert/driver/stdin_lines.h"
-#include "format/estab.h"
 
 namespace i2m {
 
@@ -21,7 +20,6 @@ int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
   const Report report("Input2ModelData", out, err);
   int status = kExitComplete;
   try {
-    es_ini();
     InputLines lines = read_input_lines(in_fd);
     conv2model(lines.inpath, lines.secondline, out, err);
   } catch (const DataStop& e) {

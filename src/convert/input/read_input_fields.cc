@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/listout.h"
+#include "common/vector_clones.h"
 #include "convert/input/input_watch.h"
 #include "format/constants.h"
 #include "format/input_reader.h"
@@ -19,29 +20,44 @@ namespace i2m {
 
 namespace {
 
-// Each piece of a row is finished while it is in cache, which saves a pass
-// over every field: relative humidity goes from fraction to percent, and the
-// upstream flags get the values the level checks take (all but the land-sea
-// mask's, which the mask reduction turns into 1.0).
-void load_3d(float* dst, const unsigned char* src, std::size_t n) {
-  load_be_floats(dst, src, n);
-  replace_flag(dst, n, kMissing);
+// Each piece of a row is finished where it was read, while it is in cache,
+// which saves a pass over every field: relative humidity goes from fraction
+// to percent, and the upstream flags get the values the level checks take
+// (all but the land-sea mask's, which the mask reduction turns into 1.0).
+I2M_VECTOR_CLONES void load_3d(float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float f = be_float_at(v + i);
+    v[i] = f == kUpstreamFlag ? kMissing : f;
+  }
 }
 
-void load_percent(float* dst, const unsigned char* src, std::size_t n) {
-  load_be_floats(dst, src, n);
-  for (std::size_t i = 0; i < n; ++i) dst[i] = dst[i] != kUpstreamFlag ? dst[i] * 100.0f : kMissing;
+// The product is taken for every value in a loop of its own: under the
+// condition the multiplication would keep the loop from vectorising.
+I2M_VECTOR_CLONES void load_percent(float* v, std::size_t n) {
+  constexpr std::size_t kBlock = 512;
+  float percent[kBlock];
+  for (std::size_t b = 0; b < n; b += kBlock) {
+    float* w = v + b;
+    const std::size_t m = std::min(kBlock, n - b);
+    for (std::size_t i = 0; i < m; ++i) percent[i] = be_float_at(w + i) * 100.0f;
+    for (std::size_t i = 0; i < m; ++i) w[i] = be_float_at(w + i) != kUpstreamFlag ? percent[i] : kMissing;
+  }
 }
 
-void load_surface(float* dst, const unsigned char* src, std::size_t n) {
-  load_be_floats(dst, src, n);
-  replace_flag(dst, n, 0.0f);
+I2M_VECTOR_CLONES void load_surface(float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float f = be_float_at(v + i);
+    v[i] = f == kUpstreamFlag ? 0.0f : f;
+  }
 }
 
 struct Destination {
   float* field;  // level 1 or the slot; each further record is the next level
   RecordReader::Decode decode;
   bool one_field;  // every record of the group goes to the same place
+  // When set, the value at grid point (1, 1) of record k goes to
+  // at_origin[k - 1] too.
+  float* at_origin = nullptr;
 };
 
 Destination destination(InputField f, const WorkArrays& wa) {
@@ -50,7 +66,7 @@ Destination destination(InputField f, const WorkArrays& wa) {
   };
   switch (f) {
     case InputField::kTopo: return slot(kTopo, load_surface);
-    case InputField::kLsm: return slot(kLsm, load_be_floats);
+    case InputField::kLsm: return slot(kLsm, load_be_floats_in_place);
     case InputField::kPsfc: return slot(kPsfc, load_surface);
     case InputField::kUw: return {wa.uw(), load_3d, false};
     case InputField::kVw: return {wa.vw(), load_3d, false};
@@ -58,8 +74,8 @@ Destination destination(InputField f, const WorkArrays& wa) {
     case InputField::kMslp: return slot(kMslp, load_surface);
     case InputField::kTp: return {wa.tp(), load_3d, false};
     case InputField::kRh: return {wa.rh(), load_percent, false};
-    case InputField::kQ: return {wa.q(), load_3d, false};
-    case InputField::kUnused: return {wa.dummy(), load_be_floats, true};
+    case InputField::kQ: return {wa.dummy(), load_3d, true, wa.q11()};
+    case InputField::kUnused: return {wa.dummy(), load_be_floats_in_place, true};
     case InputField::kSoilt1: return slot(kSoilt1, load_surface);
     case InputField::kSoilt4: return slot(kSoilt4, load_surface);
     case InputField::kSoilm1: return slot(kSoilm1, load_surface);
@@ -89,12 +105,13 @@ void read_input_fields(std::string_view input_name, const RunConfig& cfg, WorkAr
     const int64_t n = records_in(g, nz);
     for (int64_t k = 1; k <= n; ++k) {
       rec.read(d.one_field ? d.field : wa.level(d.field, static_cast<std::size_t>(k)), d.decode);
+      if (d.at_origin != nullptr) d.at_origin[k - 1] = d.field[0];
       watch.record_read(++records, rec.payload_length());
     }
   }
   // The file carries no specific humidity for the top five levels; the level
   // checks must see a present value there.
-  for (int32_t k = q_levels(nz) + 1; k <= nz; ++k) std::fill_n(wa.level(wa.q(), k), wa.nxy(), 0.0f);
+  std::fill(wa.q11() + q_levels(nz), wa.q11() + nz, 0.0f);
   watch.finish();
   close_checked(fd, name);
 

@@ -29,7 +29,8 @@ struct WorkFile {
 // creates the file under a temporary name beside it.
 WorkFile open_work_file(std::string_view input_name, int32_t nx, int32_t ny, std::ostream& out);
 
-// Writes the two announcement lines, then all 5·nz + 12 records.
+// Writes the two announcement lines, then all 5·nz + 12 records, the
+// humidity for the model derived on the way.
 void write_work_records(WorkFile& wf, const WorkArrays& wa, std::ostream& out);
 
 // Puts the pair in place, the work file as its key: a work file under its

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/vector_clones.h"
 #include "convert/checks/check_missing_data.h"
 #include "format/estab.h"
 
@@ -18,8 +19,9 @@ constexpr std::size_t kBlock = 512;
 
 // One block of one level. With the index, the table read and the arithmetic
 // in one loop the compiler vectorises none of them; in separate loops over a
-// block each one vectorises.
-void derive_block(const float* tp, const float* rh, float prk, float* q, std::size_t m) {
+// block each one vectorises, and with wider vectors and gathers where the
+// processor has them.
+I2M_VECTOR_CLONES void derive_block(const float* tp, const float* rh, float prk, float* q, std::size_t m) {
   int32_t idx[kBlock];
   float e[kBlock];
   for (std::size_t n = 0; n < m; ++n) idx[n] = esat_index(tp[n]) - kEsatFirst;
@@ -44,15 +46,13 @@ void derive_block(const float* tp, const float* rh, float prk, float* q, std::si
 
 }  // namespace
 
-void derive_specific_humidity(WorkArrays& wa) {
-  for (std::size_t k = 1; k <= wa.nlev(); ++k) {
-    const float prk = wa.pr()[k - 1];
-    const float* tp = wa.level(wa.tp(), k);
-    const float* rh = wa.level(wa.rh(), k);
-    float* q = wa.level(wa.qnew2(), k);
-    for (std::size_t b = 0; b < wa.nxy(); b += kBlock)
-      derive_block(tp + b, rh + b, prk, q + b, std::min(kBlock, wa.nxy() - b));
-  }
+void derive_specific_humidity(const WorkArrays& wa, std::size_t k, std::size_t from, std::size_t n,
+                              float* q) {
+  const float prk = wa.pr()[k - 1];
+  const float* tp = wa.level(wa.tp(), k) + from;
+  const float* rh = wa.level(wa.rh(), k) + from;
+  for (std::size_t b = 0; b < n; b += kBlock)
+    derive_block(tp + b, rh + b, prk, q + b, std::min(kBlock, n - b));
 }
 
 }  // namespace i2m

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kCheckLine = " Check for any missing data\n";
 
 using Field = Array;
-constexpr Field kFields3d[] = {Array::ht, Array::uw, Array::vw, Array::tp, Array::rh, Array::q};
+constexpr Field kFields3d[] = {Array::ht, Array::uw, Array::vw, Array::tp, Array::rh};
 
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
@@ -49,13 +49,16 @@ struct Grid {
       wa.uw()[p] = 5.0f;
       wa.vw()[p] = -5.0f;
       wa.rh()[p] = 40.0f + static_cast<float>(p);
-      wa.q()[p] = 0.001f;
     }
+    std::fill_n(wa.q11(), wa.nlev(), 0.001f);
     for (std::size_t p = 0; p < wa.nxy() * kSlots; ++p)
       wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
   }
-  // Field f at grid point (i, j) of level k.
-  float& at(Field f, int i, int j, int k) { return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)]; }
+  // Field f at grid point (i, j) of level k; of q11 only (1, 1) is held.
+  float& at(Field f, int i, int j, int k) {
+    if (f == Array::q11) return wa.q11()[k - 1];
+    return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)];
+  }
   std::string run() {
     std::ostringstream out;
     check_missing_data(cfg, wa, out);
@@ -78,13 +81,17 @@ TEST(CheckMissingData, CleanInputWritesOneLineAndChangesNothing) {
   Grid g;
   // A not-a-number is never missing.
   for (Field f : kFields3d) g.at(f, 1, 1, 2) = std::nanf("");
+  g.at(Array::q11, 1, 1, 2) = std::nanf("");
   const std::size_t n3 = g.wa.nxy() * g.wa.nlev();
   std::vector<std::vector<uint32_t>> before;
   for (Field f : kFields3d) before.push_back(bits(g.wa[f], n3));
+  const auto q11_before = bits(g.wa.q11(), g.wa.nlev());
   const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * kSlots);
 
   EXPECT_EQ(g.run(), kCheckLine);
-  for (std::size_t a = 0; a < 6; ++a) EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
+  for (std::size_t a = 0; a < std::size(kFields3d); ++a)
+    EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
+  EXPECT_EQ(bits(g.wa.q11(), g.wa.nlev()), q11_before);
   EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * kSlots), slp_before);
 }
 
@@ -123,15 +130,16 @@ TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
       {{{Array::tp, 2}}, " Temperature data missing at level:    925.000000    \n"},
       {{{Array::uw, 3}}, " U-wind data missing at level:    850.000000    \n"},
       {{{Array::vw, 2}}, " V-wind data missing at level:    925.000000    \n"},
-      {{{Array::q, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
+      {{{Array::q11, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
       // The first test that holds decides.
       {{{Array::ht, 2}, {Array::tp, 2}}, " Height data missing at level:    925.000000    \n"},
       {{{Array::tp, 1}, {Array::uw, 1}}, " Temperature data missing at level:    1000.00000    \n"},
-      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q, 2}}, " U-wind data missing at level:    925.000000    \n"},
-      {{{Array::vw, 3}, {Array::q, 3}}, " V-wind data missing at level:    850.000000    \n"},
+      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q11, 2}},
+       " U-wind data missing at level:    925.000000    \n"},
+      {{{Array::vw, 3}, {Array::q11, 3}}, " V-wind data missing at level:    850.000000    \n"},
       // Levels are taken from the bottom up.
       {{{Array::tp, 2}, {Array::ht, 3}}, " Temperature data missing at level:    925.000000    \n"},
-      {{{Array::q, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
+      {{{Array::q11, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
   };
   for (const StopCase& c : cases) {
     Grid g;

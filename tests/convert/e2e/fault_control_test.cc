@@ -153,7 +153,7 @@ TEST(FaultControl, MemoryThatCannotBeHadUnderAnAddressSpaceLimit) {
     auto r = run_with_control("Tiny case\n1000 1000 14\n0\n0\n0\n0\n0\n0\n0\n", limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, report("work arrays of 444000064 bytes: " + std::string(kMemory)));
+    EXPECT_EQ(r.err, report("work arrays of 332000128 bytes: " + std::string(kMemory)));
   }
   ScopedTempDir dir;
   const SampleCase c = clean_case(4, 3, 2);

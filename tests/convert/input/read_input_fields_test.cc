@@ -49,8 +49,8 @@ struct Loaded {
 // New arrays read as zero; a value the stage fails to set must show.
 void poison(WorkArrays& wa) {
   const std::size_t n3 = wa.nxy() * wa.nlev();
-  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh(), wa.q(), wa.qnew2()})
-    std::fill_n(f, n3, -7.0f);
+  for (float* f : {wa.ht(), wa.tp(), wa.uw(), wa.vw(), wa.rh()}) std::fill_n(f, n3, -7.0f);
+  std::fill_n(wa.q11(), wa.nlev(), -7.0f);
   std::fill_n(wa.slp(), wa.nxy() * kSlots, -7.0f);
   std::fill_n(wa.dummy(), wa.nxy(), -7.0f);
 }
@@ -137,7 +137,9 @@ struct Place {
   int record;
 };
 
-void expect_record_table(int32_t nz, int records, std::initializer_list<Place> places) {
+// Of the specific humidity only the value at (1, 1) of each level is held;
+// its records start at first_q.
+void expect_record_table(int32_t nz, int records, std::initializer_list<Place> places, int first_q = 0) {
   const int32_t nx = 4, ny = 3;
   Loaded r = load(nx, ny, nz, frame_records(numbered_payloads(records, nx * ny)));
   for (const Place& p : places) {
@@ -145,10 +147,12 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
     expect_record(r.wa.level(r.wa[p.field], p.level), nx, ny, p.record, scale, p.what);
   }
   EXPECT_EQ(r.err, "");  // a file that matches its control file raises no warning
+  for (int32_t k = 1; k <= std::max(nz - 5, 0); ++k)
+    EXPECT_EQ(r.wa.q11()[k - 1], static_cast<float>((first_q + k - 1) * 1000 + (ny - 1) * nx))
+        << "q level " << k;
   // The file carries no specific humidity for the top five levels.
   for (int32_t k = std::max(nz - 5, 0) + 1; k <= nz; ++k)
-    for (std::size_t n = 0; n < r.wa.nxy(); ++n)
-      ASSERT_EQ(r.wa.level(r.wa.q(), k)[n], 0.0f) << "q level " << k;
+    EXPECT_EQ(r.wa.q11()[k - 1], 0.0f) << "q level " << k;
   // One record fewer does not do.
   EXPECT_EQ(error_of(nx, ny, nz, frame_records(numbered_payloads(records - 1, nx * ny))),
             "anl.bin: record " + std::to_string(records) + ": file ends before this record, after " +
@@ -157,32 +161,17 @@ void expect_record_table(int32_t nz, int records, std::initializer_list<Place> p
 
 TEST(ReadInputFields, RecordTable) {
   using W = Array;
-  expect_record_table(7, 50,
-                      {{"topo", W::slp, kTopo, 1},
-                       {"lsm", W::slp, kLsm, 2},
-                       {"psfc", W::slp, kPsfc, 3},
-                       {"uw 1", W::uw, 1, 4},
-                       {"uw 7", W::uw, 7, 10},
-                       {"vw 1", W::vw, 1, 11},
-                       {"vw 7", W::vw, 7, 17},
-                       {"ht 1", W::ht, 1, 18},
-                       {"ht 7", W::ht, 7, 24},
-                       {"mslp", W::slp, kMslp, 25},
-                       {"tp 1", W::tp, 1, 26},
-                       {"tp 7", W::tp, 7, 32},
-                       {"rh 1", W::rh, 1, 33},
-                       {"rh 7", W::rh, 7, 39},
-                       {"q 1", W::q, 1, 40},
-                       {"q 2", W::q, 2, 41},
-                       {"dummy", W::dummy, 1, 46},
-                       {"soilt1", W::slp, kSoilt1, 47},
-                       {"soilt2", W::slp, kSoilt2, 47},
-                       {"soilt4", W::slp, kSoilt4, 48},
-                       {"soilt3", W::slp, kSoilt3, 48},
-                       {"soilm1", W::slp, kSoilm1, 49},
-                       {"soilm2", W::slp, kSoilm2, 49},
-                       {"soilm4", W::slp, kSoilm4, 50},
-                       {"soilm3", W::slp, kSoilm3, 50}});
+  expect_record_table(
+      7, 50,
+      {{"topo", W::slp, kTopo, 1},      {"lsm", W::slp, kLsm, 2},        {"psfc", W::slp, kPsfc, 3},
+       {"uw 1", W::uw, 1, 4},           {"uw 7", W::uw, 7, 10},          {"vw 1", W::vw, 1, 11},
+       {"vw 7", W::vw, 7, 17},          {"ht 1", W::ht, 1, 18},          {"ht 7", W::ht, 7, 24},
+       {"mslp", W::slp, kMslp, 25},     {"tp 1", W::tp, 1, 26},          {"tp 7", W::tp, 7, 32},
+       {"rh 1", W::rh, 1, 33},          {"rh 7", W::rh, 7, 39},          {"dummy", W::dummy, 1, 46},
+       {"soilt1", W::slp, kSoilt1, 47}, {"soilt2", W::slp, kSoilt2, 47}, {"soilt4", W::slp, kSoilt4, 48},
+       {"soilt3", W::slp, kSoilt3, 48}, {"soilm1", W::slp, kSoilm1, 49}, {"soilm2", W::slp, kSoilm2, 49},
+       {"soilm4", W::slp, kSoilm4, 50}, {"soilm3", W::slp, kSoilm3, 50}},
+      40);
   // Exactly five levels: no specific humidity, 6·nz + 8 records still.
   expect_record_table(
       5, 38, {{"rh 5", W::rh, 5, 29}, {"dummy", W::dummy, 1, 38 - 4}, {"soilm4", W::slp, kSoilm4, 38}});
@@ -233,7 +222,7 @@ TEST(ReadInputFields, SampleCaseRoundTrip) {
   EXPECT_TRUE(same(r.wa.vw(), c.vw, 0, n3));
   EXPECT_TRUE(same(r.wa.ht(), c.ht, 0, n3));
   EXPECT_TRUE(same(r.wa.tp(), c.tp, 0, n3));
-  EXPECT_TRUE(same(r.wa.q(), c.q, 0, nxy * 3));
+  for (std::size_t k = 1; k <= 3; ++k) EXPECT_EQ(r.wa.q11()[k - 1], c.q[(k - 1) * nxy]) << k;
   for (std::size_t n = 0; n < n3; ++n) ASSERT_EQ(r.wa.rh()[n], c.rh[n] * 100.0f) << n;
   EXPECT_TRUE(same(r.wa.dummy(), c.unused, 4 * nxy, nxy));
   const std::pair<Slot, const std::vector<float>*> slots[] = {
@@ -257,7 +246,6 @@ TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   c.rh[5 * 6 + 4] = kUpstreamFlag;  // level 6
   c.tp[1] = kUpstreamFlag;
   c.tp[2] = below;
-  c.q[1] = kUpstreamFlag;
   c.lsm[1] = kUpstreamFlag;
   c.psfc[1] = kUpstreamFlag;
   c.soilm12[1] = kUpstreamFlag;
@@ -270,7 +258,6 @@ TEST(ReadInputFields, HumidityInPercentFlagsReplaced) {
   EXPECT_EQ(r.wa.rh()[5 * 6 + 4], kMissing);
   EXPECT_EQ(r.wa.tp()[1], kMissing);
   EXPECT_EQ(r.wa.tp()[2], below);
-  EXPECT_EQ(r.wa.q()[1], kMissing);
   EXPECT_EQ(r.wa.level(r.wa.slp(), kPsfc)[1], 0.0f);
   EXPECT_EQ(r.wa.level(r.wa.slp(), kSoilm1)[1], 0.0f);
   EXPECT_EQ(r.wa.level(r.wa.slp(), kSoilm2)[1], 0.0f);
@@ -295,14 +282,14 @@ TEST(ReadInputFields, OnlyTheExactFlagIsReplaced) {
       f[at + 11] = below;
     }
   };
-  for (auto* f : {&c.uw, &c.vw, &c.ht, &c.tp, &c.q}) spoil(*f);
+  for (auto* f : {&c.uw, &c.vw, &c.ht, &c.tp}) spoil(*f);
   const std::pair<Slot, std::vector<float>*> slots[] = {
       {kMslp, &c.mslp},      {kPsfc, &c.psfc},      {kTopo, &c.topo},     {kSoilt1, &c.soilt12},
       {kSoilt4, &c.soilt34}, {kSoilm1, &c.soilm12}, {kSoilm4, &c.soilm34}};
   for (auto [slot, f] : slots) spoil(*f);
   Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
   const std::pair<const float*, std::size_t> fields[] = {
-      {r.wa.uw(), 6}, {r.wa.vw(), 6}, {r.wa.ht(), 6}, {r.wa.tp(), 6}, {r.wa.q(), 1}};
+      {r.wa.uw(), 6}, {r.wa.vw(), 6}, {r.wa.ht(), 6}, {r.wa.tp(), 6}};
   for (auto [f, levels] : fields)
     for (std::size_t at = 0; at < levels * nxy; at += nxy) {
       EXPECT_EQ(f[at + 1], kMissing) << at;
@@ -315,6 +302,20 @@ TEST(ReadInputFields, OnlyTheExactFlagIsReplaced) {
     EXPECT_EQ(v[2], above) << slot;
     EXPECT_EQ(v[11], below) << slot;
   }
+}
+
+// Of the specific humidity the value at (1, 1) of each level is held, its
+// flag replaced as in the other fields; the rest passes through scratch.
+TEST(ReadInputFields, HumidityAsDeliveredOnlyAtTheFirstPoint) {
+  SampleCase c = make_sample_case(4, 3, 8);
+  const std::size_t nxy = 12;
+  const float above = std::nextafter(kUpstreamFlag, INFINITY);
+  c.q[0] = above;
+  c.q[nxy] = kUpstreamFlag;
+  c.q[2 * nxy + 1] = kUpstreamFlag;
+  Loaded r = load(c.nx, c.ny, c.nz, encode_input_file(c));
+  const float want[] = {above, kMissing, c.q[2 * nxy], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(r.wa.q11()[k], want[k]) << k + 1;
 }
 
 // Extra payload values and records after the last are ignored, whether the
@@ -353,10 +354,11 @@ TEST(ReadInputFields, ExtraValuesAndRecordsAreSkipped) {
         << fifo;
 }
 
-// The payload is read a piece at a time: records of several pieces, rows split
-// between pieces and rows longer than a piece, from a file and from a pipe.
+// The payload is read a piece at a time, each row to its place: records of
+// several pieces, rows split between pieces, rows longer than a piece and
+// pieces of more rows than one read takes, from a file and from a pipe.
 TEST(ReadInputFields, RecordsOfSeveralReads) {
-  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}})
+  for (auto [nx, ny] : {std::pair{301, 1000}, std::pair{270001, 1}, std::pair{100, 1000}})
     for (bool fifo : {false, true}) {
       Loaded r = load(nx, ny, 0, frame_records(numbered_payloads(13, nx * ny)), fifo);
       expect_record(r.wa.level(r.wa.slp(), kTopo), nx, ny, 1, 1.0f, "topo");

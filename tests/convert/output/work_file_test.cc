@@ -1,5 +1,6 @@
 #include "convert/output/work_file.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/namefield.h"
+#include "convert/thermo/derive_specific_humidity.h"
 #include "support/temp_dir.h"
 
 namespace i2m {
@@ -24,22 +26,40 @@ using testing::ScopedTempDir;
 constexpr int32_t kNx = 4, kNy = 3, kNz = 2;
 
 // A 4 × 3 × 2 grid whose every value tells where it came from: field f
-// (uw 1 … tp 5, surface slot s as 5 + s), level or slot k, point (i, j).
+// (uw 1, vw 2, ht 3, surface slot s as 5 + s), level or slot k, point (i, j).
+// Temperature (field 5) and relative humidity differ from point to point
+// within their ranges, so that the humidity derived from them (field 4) does
+// too.
 struct Case {
   WorkArrays wa;
   Case() : wa(make_work_arrays(kNx, kNy, kNz)) {
-    float* fields[] = {wa.uw(), wa.vw(), wa.ht(), wa.qnew2(), wa.tp()};
-    for (int f = 0; f < 5; ++f)
-      for (int k = 1; k <= kNz; ++k)
-        for (int j = 1; j <= kNy; ++j)
-          for (int i = 1; i <= kNx; ++i)
-            wa.level(fields[f], k)[(j - 1) * kNx + i - 1] = value(f + 1, k, i, j);
+    float* fields[] = {wa.uw(), wa.vw(), wa.ht()};
+    for (int k = 1; k <= kNz; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) {
+          const std::size_t p = (j - 1) * kNx + i - 1;
+          for (int f = 0; f < 3; ++f) wa.level(fields[f], k)[p] = value(f + 1, k, i, j);
+          wa.level(wa.tp(), k)[p] = temperature(k, i, j);
+          wa.level(wa.rh(), k)[p] = static_cast<float>(10 * k + j + i);
+        }
+    wa.pr()[0] = 1000.0f;
+    wa.pr()[1] = 500.0f;
     for (int s = 1; s <= 12; ++s)
       for (int j = 1; j <= kNy; ++j)
         for (int i = 1; i <= kNx; ++i) wa.level(wa.slp(), s)[(j - 1) * kNx + i - 1] = value(5 + s, 1, i, j);
   }
   static float value(int f, int k, int i, int j) {
     return static_cast<float>(f * 1000 + k * 100 + j * 10 + i) + 0.5f;
+  }
+  static float temperature(int k, int i, int j) { return static_cast<float>(300 - 20 * k - 2 * j - i); }
+  float humidity(int k, int i, int j) const {
+    float q;
+    derive_specific_humidity(wa, k, (j - 1) * kNx + i - 1, 1, &q);
+    return q;
+  }
+  // What record field f, level or slot k holds at (i, j).
+  float expected(int f, int k, int i, int j) const {
+    return f == 4 ? humidity(k, i, j) : f == 5 ? temperature(k, i, j) : value(f, k, i, j);
   }
 };
 
@@ -79,25 +99,54 @@ TEST(WorkFile, RecordLayout) {
     for (int j = 1; j <= kNy; ++j) {
       for (int i = 1; i <= kNx; ++i) {
         const std::size_t at = (r.record - 1) * 48 + 4 * ((j - 1) * kNx + (i - 1));
-        const float want = r.record == 1 && i == 1 && j == 1 ? 1.0f : Case::value(r.field, r.k, i, j);
+        const float want = r.record == 1 && i == 1 && j == 1 ? 1.0f : c.expected(r.field, r.k, i, j);
         ASSERT_EQ(le_float(bytes, at), want) << "record " << r.record << " (" << i << ", " << j << ")";
       }
     }
   }
 }
 
+// The humidity is derived a piece at a time: on a grid of more points than
+// one piece, every point of every level still takes its own inputs.
+TEST(WorkFile, HumidityOfAGridLargerThanOnePiece) {
+  ScopedTempDir dir;
+  constexpr int32_t nx = 300, ny = 250, nz = 2;
+  WorkArrays wa = make_work_arrays(nx, ny, nz);
+  const std::size_t nxy = wa.nxy();
+  for (std::size_t p = 0; p < nxy * nz; ++p) {
+    wa.tp()[p] = 230.0f + static_cast<float>(p % 7919) * 0.01f;
+    wa.rh()[p] = static_cast<float>(p % 101);
+  }
+  wa.pr()[0] = 1000.0f;
+  wa.pr()[1] = 850.0f;
+  std::ostringstream out;
+  WorkFile wf = open_work_file("big", nx, ny, out);
+  write_work_records(wf, wa, out);
+  close_work_file(wf);
+  const std::string bytes = read_file("big.MULwrk");
+  ASSERT_EQ(bytes.size(), (5u * nz + 12) * 4 * nxy);
+  for (std::size_t k = 1; k <= nz; ++k)
+    for (std::size_t p = 0; p < nxy; ++p) {
+      float want;
+      derive_specific_humidity(wa, k, p, 1, &want);
+      const std::size_t at = 4 * ((3 * nz + k - 1) * nxy + p);
+      ASSERT_EQ(std::bit_cast<uint32_t>(le_float(bytes, at)), std::bit_cast<uint32_t>(want))
+          << "level " << k << " point " << p;
+    }
+}
+
 TEST(WorkFile, ValuesAreWrittenBitForBit) {
   ScopedTempDir dir;
   Case c;
   const uint32_t nan_bits = 0x7fc01234u;
-  std::memcpy(&c.wa.level(c.wa.qnew2(), 2)[5], &nan_bits, 4);
+  std::memcpy(&c.wa.level(c.wa.vw(), 2)[5], &nan_bits, 4);
   c.wa.level(c.wa.tp(), 1)[7] = -99999.0f;
   c.wa.level(c.wa.slp(), 12)[11] = -0.0f;
   std::ostringstream out;
   run(c, "anl.bin", out);
   const std::string bytes = read_file("anl.bin.MULwrk");
   ASSERT_EQ(bytes.size(), 1056u);
-  EXPECT_EQ(bytes.substr(7 * 48 + 20, 4), std::string("\x34\x12\xc0\x7f", 4));
+  EXPECT_EQ(bytes.substr(3 * 48 + 20, 4), std::string("\x34\x12\xc0\x7f", 4));
   EXPECT_EQ(le_float(bytes, 8 * 48 + 28), -99999.0f);
   EXPECT_EQ(bytes.substr(21 * 48 + 44, 4), std::string("\x00\x00\x00\x80", 4));
 }

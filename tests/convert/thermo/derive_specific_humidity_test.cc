@@ -1,9 +1,11 @@
 #include "convert/thermo/derive_specific_humidity.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "format/estab.h"
 
@@ -16,15 +18,15 @@ namespace {
   return ::testing::AssertionFailure() << v << " is not " << ref << " to five digits";
 }
 
-// qnew2 at a single grid point.
+// The humidity at a single grid point.
 float derive_one(float tp, float rh, float pr) {
   WorkArrays wa = make_work_arrays(1, 1, 1);
   wa.tp()[0] = tp;
   wa.rh()[0] = rh;
   wa.pr()[0] = pr;
-  wa.qnew2()[0] = 12345.0f;
-  derive_specific_humidity(wa);
-  return wa.qnew2()[0];
+  float q = 12345.0f;
+  derive_specific_humidity(wa, 1, 0, 1, &q);
+  return q;
 }
 
 TEST(DeriveSpecificHumidity, ReferenceValues) {
@@ -83,10 +85,10 @@ TEST(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
   }
 }
 
-// A grid larger than one processing block and not a multiple of it, with a
-// different pressure on every level and scattered missing inputs: every
-// present point is the fixed grouping of its own inputs, bit for bit, and
-// every missing one is missing.
+// A grid larger than one processing block and not a multiple of it, taken in
+// pieces that start anywhere, with a different pressure on every level and
+// scattered missing inputs: every present point is the fixed grouping of its
+// own inputs, bit for bit, and every missing one is missing.
 TEST(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
   constexpr int32_t nx = 37, ny = 29, nz = 3;
   WorkArrays wa = make_work_arrays(nx, ny, nz);
@@ -98,20 +100,24 @@ TEST(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
     if (n % 97 == 5) wa.tp()[n] = -99999.0f;
     if (n % 89 == 7) wa.rh()[n] = -99999.0f;
     if (n % 83 == 3) wa.rh()[n] = std::nanf("");
-    wa.qnew2()[n] = -1.0f;
   }
   for (int32_t k = 0; k < nz; ++k) wa.pr()[k] = pr[k];
-  derive_specific_humidity(wa);
+  std::vector<float> q(n3, -1.0f);
+  for (std::size_t k = 1; k <= nz; ++k)
+    for (std::size_t from = 0, piece = 1; from < wa.nxy(); from += piece, piece = 3 * piece + 1) {
+      piece = std::min(piece, wa.nxy() - from);
+      derive_specific_humidity(wa, k, from, piece, &q[(k - 1) * wa.nxy() + from]);
+    }
   for (std::size_t n = 0; n < n3; ++n) {
     const float prk = pr[n / wa.nxy()];
     const float e = esat()[static_cast<std::size_t>(esat_index(wa.tp()[n]) - kEsatFirst)];
     float want = wa.rh()[n] * ((0.00622f * e) / (prk - e));
     if (wa.tp()[n] == -99999.0f || wa.rh()[n] == -99999.0f || e >= prk) want = -99999.0f;
     if (std::isnan(wa.rh()[n])) {
-      ASSERT_TRUE(std::isnan(wa.qnew2()[n])) << "point " << n;
+      ASSERT_TRUE(std::isnan(q[n])) << "point " << n;
       continue;
     }
-    ASSERT_EQ(std::bit_cast<uint32_t>(wa.qnew2()[n]), std::bit_cast<uint32_t>(want)) << "point " << n;
+    ASSERT_EQ(std::bit_cast<uint32_t>(q[n]), std::bit_cast<uint32_t>(want)) << "point " << n;
   }
 }
 
