@@ -180,13 +180,7 @@ LatLonGrid read_grid(const Message& m) {
 }
 
 std::string valid_time(const Message& m) {
-  long date = m.get_long("validityDate"), time = m.get_long("validityTime");
-  char buf[32];
-  if (time % 100 == 0)
-    std::snprintf(buf, sizeof buf, "%08ld%02ld", date, time / 100);
-  else
-    std::snprintf(buf, sizeof buf, "%08ld%04ld", date, time);
-  return buf;
+  return time_name(m.get_long("validityDate"), m.get_long("validityTime"));
 }
 
 std::string level_text(const Entry& e, float key) {
@@ -314,5 +308,14 @@ void exit_when_allocation_fails(int no_memory, int too_large) {
 }
 
 void end_file(std::FILE* f) { codes_grib_multi_support_reset_file(nullptr, f); }
+
+std::string time_name(long date, long hhmm) {
+  char buf[32];
+  if (hhmm % 100 == 0)
+    std::snprintf(buf, sizeof buf, "%08ld%02ld", date, hhmm / 100);
+  else
+    std::snprintf(buf, sizeof buf, "%08ld%04ld", date, hhmm);
+  return buf;
+}
 
 }  // namespace i2m::grib

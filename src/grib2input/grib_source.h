@@ -17,6 +17,10 @@
 
 namespace i2m::grib {
 
+// YYYYMMDDHH from ecCodes' validityDate and validityTime (hhmm), with the
+// minutes when they are not 00: the case's own name for a valid time.
+std::string time_name(long date, long hhmm);
+
 // What the files give, per table entry: for a pressure-level entry its
 // messages by pressure (hPa), for any other entry one message under the key 0.
 struct Collected {

@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "grib2input/grib_source.h"
 #include "grib2input/input_file.h"
 
 namespace i2m::grib {
@@ -24,16 +25,6 @@ struct Row {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// YYYYMMDDHH, with the minutes when they are not 00: the case's own name for the time.
-std::string time_name(long date, long hhmm) {
-  char buf[32];
-  if (hhmm % 100 == 0)
-    std::snprintf(buf, sizeof buf, "%08ld%02ld", date, hhmm / 100);
-  else
-    std::snprintf(buf, sizeof buf, "%08ld%04ld", date, hhmm);
-  return buf;
-}
 
 long key(codes_handle* h, const char* name, const std::string& path, long number) {
   long v = 0;
