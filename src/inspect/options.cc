@@ -12,7 +12,7 @@ namespace i2m::inspect {
 
 const char* const kUsage =
     "Usage: inspect_work_file [OPTION]... WORK_FILE [GDSINFO_FILE]\n"
-    "  or:  inspect_work_file --compare [--tolerance=SPEC]... [--json] WORK_A WORK_B\n"
+    "  or:  inspect_work_file --compare [--tolerance=LIMIT]... [--json] WORK_A WORK_B\n"
     "Check a model work file against its grid description file and show what it holds,\n"
     "or compare two work files.\n"
     "\n"
@@ -41,7 +41,7 @@ const char* const kUsage =
     "                           one line per record that differs (points that differ,\n"
     "                           the largest difference and relative difference and\n"
     "                           where, points missing in one file only)\n"
-    "      --tolerance=SPEC     values as close as SPEC count as the same: abs=X\n"
+    "      --tolerance=LIMIT    values as close as LIMIT count as the same: abs=X\n"
     "                           (|a - b| <= X), rel=Y (|a - b| <= Y times the larger\n"
     "                           magnitude), either after FIELD: for one field only\n"
     "                           (uw vw ht qnew2 tp lsm mslp psfc topo soilt1 soilm1 ...\n"

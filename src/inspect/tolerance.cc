@@ -12,11 +12,11 @@ namespace i2m::inspect {
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view spec) {
+[[noreturn]] void refuse(std::string_view limit) {
   throw UsageError(
       "--tolerance needs abs=X or rel=Y, X and Y finite and not negative, each after a field"
       " name and ':' if it is for one field only, not '" +
-      std::string(spec) + "'");
+      std::string(limit) + "'");
 }
 
 std::string text_of(const Tolerance& t) {
@@ -31,36 +31,36 @@ std::string text_of(const Tolerance& t) {
 
 }  // namespace
 
-void Tolerances::add(std::string_view spec) {
+void Tolerances::add(std::string_view limit) {
   std::optional<Tolerance>* target = &all_;
-  std::string_view rest = spec;
-  if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos) {
-    const auto name = std::find(kFieldNames.begin(), kFieldNames.end(), spec.substr(0, colon));
+  std::string_view rest = limit;
+  if (const std::size_t colon = limit.find(':'); colon != std::string_view::npos) {
+    const auto name = std::find(kFieldNames.begin(), kFieldNames.end(), limit.substr(0, colon));
     if (name == kFieldNames.end()) {
       std::string names;
       for (std::string_view n : kFieldNames) {
         if (!names.empty()) names += ' ';
         names += n;
       }
-      throw UsageError("--tolerance: no field '" + std::string(spec.substr(0, colon)) + "'; the fields are " +
-                       names);
+      throw UsageError("--tolerance: no field '" + std::string(limit.substr(0, colon)) +
+                       "'; the fields are " + names);
     }
     target = &field_[static_cast<std::size_t>(name - kFieldNames.begin())];
-    rest = spec.substr(colon + 1);
+    rest = limit.substr(colon + 1);
   }
   const std::size_t eq = rest.find('=');
-  if (eq == std::string_view::npos) refuse(spec);
+  if (eq == std::string_view::npos) refuse(limit);
   const std::string_view kind = rest.substr(0, eq), value = rest.substr(eq + 1);
   double v = 0;
   const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (ec != std::errc() || p != value.data() + value.size() || !std::isfinite(v) || v < 0) refuse(spec);
+  if (ec != std::errc() || p != value.data() + value.size() || !std::isfinite(v) || v < 0) refuse(limit);
   if (!*target) *target = Tolerance{};
   if (kind == "abs") {
     (*target)->abs = v;
   } else if (kind == "rel") {
     (*target)->rel = v;
   } else {
-    refuse(spec);
+    refuse(limit);
   }
 }
 

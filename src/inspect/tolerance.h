@@ -32,7 +32,7 @@ class Tolerances {
  public:
   // Adds one --tolerance value: "abs=X", "rel=Y", or either after "FIELD:".
   // Throws UsageError for anything else.
-  void add(std::string_view spec);
+  void add(std::string_view limit);
 
   // Of field n of kFieldNames.
   const Tolerance& of(std::size_t field) const;
