@@ -111,8 +111,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # dpkg-shlibdeps finds the libraries (libc, libstdc++, ecCodes); the scripts'
-# needs are listed by hand. flock comes from util-linux, which every Debian
-# system has.
+# needs are listed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy, python3-xarray, python3-matplotlib, libeccodes-tools")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel, python3-netcdf4")

@@ -1,6 +1,7 @@
 """The GRIB files of a batch sorted by valid time, and the files that cannot be used, with the reason."""
 import fnmatch
 import os
+import stat
 import subprocess
 from dataclasses import dataclass, field
 
@@ -49,7 +50,7 @@ def _usable(paths, out):
         except OSError as e:
             out.refuse(path, f"cannot read: {e.strerror}")
             continue
-        if not os.path.isfile(path):
+        if not stat.S_ISREG(st.st_mode):
             out.refuse(path, "not a regular file")
         elif not os.access(path, os.R_OK):
             out.refuse(path, "cannot read: Permission denied")
