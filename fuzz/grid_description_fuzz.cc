@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "format/constants.h"
 #include "format/grid_description.h"
 #include "format/layout_error.h"
 #include "fuzz_support.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     const i2m::GridInfo g = i2m::parse_gdsinfo(text, "g.gdsinfo");
-    if (g.nx() < 1 || g.ny() < 1 || int64_t{g.nx()} * g.ny() > ((int64_t{1} << 31) - 1) / 4) std::abort();
+    if (g.nx() < 1 || g.ny() < 1 || int64_t{g.nx()} * g.ny() > i2m::kMaxRecordBytes / 4) std::abort();
     for (float pa : g.pa)
       if (!std::isnormal(pa) || !(pa > 0.0f)) std::abort();
   } catch (const i2m::LayoutError& e) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,10 +41,5 @@ constexpr int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
 
 // The tag of the work file's name, which the surface report prints too.
 inline constexpr std::string_view kOutputTag = "MULwrk ";
-
-// Replaces every upstream flag among n values by `replacement`.
-inline void replace_flag(float* v, std::size_t n, float replacement) {
-  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] == kUpstreamFlag ? replacement : v[i];
-}
 
 }  // namespace i2m

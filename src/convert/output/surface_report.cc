@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "common/listout.h"
-#include "convert/output/work_file.h"
 #include "format/constants.h"
 
 namespace i2m {

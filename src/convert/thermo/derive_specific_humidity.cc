@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "common/vector_clones.h"
-#include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
 #include "format/estab.h"
 
 namespace i2m {
