@@ -8,6 +8,10 @@
 
 namespace i2m::grib {
 
+namespace {
+
+// The bookkeeping of the scan's events, the same in the decoding child and
+// in the parent.
 void apply_grid(Collected& c, const LatLonGrid& g, const Cut& cut) {
   c.has_grid = true;
   c.grid = g;
@@ -20,8 +24,6 @@ void apply_time(Collected& c, const std::string& valid, const std::string& where
 }
 
 void apply_field(Collected& c, std::size_t entry, float key, MessageRef ref) { c.by_entry[entry][key] = ref; }
-
-namespace {
 
 // The child's side: every event goes to the parent; the child's own state
 // keeps what later messages are checked against.

@@ -58,12 +58,6 @@ class ScanSink {
 void scan_file(std::FILE* f, const std::string& path, const Table& table, const std::optional<Window>& window,
                ScanSink& sink);
 
-// The bookkeeping of the sink's events, the same in the decoding child and
-// in the parent.
-void apply_grid(Collected& c, const LatLonGrid& g, const Cut& cut);
-void apply_time(Collected& c, const std::string& valid, const std::string& where);
-void apply_field(Collected& c, std::size_t entry, float key, MessageRef ref);
-
 // One message read from a file, numbered as scan_file numbers them.
 class GribMessage {
  public:
