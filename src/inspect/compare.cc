@@ -67,8 +67,6 @@ void compare_grids(const GridInfo& a, const GridInfo& b, std::vector<std::string
   }
 }
 
-bool absent(float v) { return std::isnan(v) || v == kMissing; }
-
 // Points first to first + n - 1 of one pair of records, into `d`.
 void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const float* b, int64_t first,
                    int64_t n, RecordDiff& d) {
@@ -76,7 +74,7 @@ void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const 
     const float x = a[i], y = b[i];
     if (std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y) || (std::isnan(x) && std::isnan(y)))
       continue;
-    const bool ax = absent(x), ay = absent(y);
+    const bool ax = !present(x), ay = !present(y);
     if (ax || ay) {
       // A NaN against -99999.0 differs, but neither file holds a value there.
       if (ax && !ay) ++d.missing_a_only;
