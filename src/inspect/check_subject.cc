@@ -17,6 +17,8 @@ CheckResult result(Check c, const Subject& s) {
   return r;
 }
 
+std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
+
 std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
 
 GridPoint point_of(const GridInfo& g, int64_t index) {

@@ -21,6 +21,10 @@ struct Subject {
 // A passing result of check `c` on `s`, to be filled in.
 CheckResult result(Check c, const Subject& s);
 
+// The unit to put beside a value of a field labelled `l`: "0-1" is the range
+// of a fraction, not a unit.
+std::string unit_of(const FieldLabel& l);
+
 // "850 hPa" for a level pressure in Pa.
 std::string level_text(float pa);
 

@@ -152,7 +152,7 @@ Comparison compare_pairs(const PairPaths& pa, const PairPaths& pb, const Toleran
     ++c.records_compared;
     if (d.points == 0) return;
     d.field = label.name;
-    d.unit = label.unit == "0-1" ? "" : label.unit;
+    d.unit = unit_of(label);
     d.level = std::move(level);
     c.records.push_back(std::move(d));
   };
