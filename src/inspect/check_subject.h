@@ -2,9 +2,11 @@
 // result from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "format/constants.h"
 #include "inspect/check_result.h"
 #include "inspect/gdsinfo.h"
 
@@ -31,7 +33,7 @@ std::string level_text(float pa);
 // The grid point of offset `index` in a record.
 GridPoint point_of(const GridInfo& g, int64_t index);
 
-// Neither -99999.0 nor NaN.
-bool present(float v);
+// Neither -99999.0 nor NaN. Inline: the layer checks ask it of every point.
+inline bool present(float v) { return !std::isnan(v) && v != kMissing; }
 
 }  // namespace i2m::inspect
