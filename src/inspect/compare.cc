@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "format/layout_error.h"
 #include "inspect/check_subject.h"
@@ -95,7 +96,7 @@ void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const 
 
 struct Side {
   GridInfo g;
-  std::optional<WorkRecords> w;
+  WorkRecords w;
 };
 
 RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb, const Tolerance& t,
@@ -103,14 +104,14 @@ RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb,
   RecordDiff d;
   d.record_a = ra;
   d.record_b = rb;
-  const int64_t n = a.w->values;
+  const int64_t n = a.w.values;
   d.of = n;
   for (int64_t first = 0; first < n; first += kChunk) {
     const int64_t m = std::min(kChunk, n - first);
     va.resize(static_cast<std::size_t>(m));
     vb.resize(static_cast<std::size_t>(m));
-    read_values(*a.w, ra, first, va);
-    read_values(*b.w, rb, first, vb);
+    read_values(a.w, ra, first, va);
+    read_values(b.w, rb, first, vb);
     // Most values are bit for bit the same: blocks that memcmp finds equal
     // cost a vector compare, and only the others are looked at point by point.
     for (int64_t b0 = 0; b0 < m; b0 += kBlock) {
@@ -128,9 +129,9 @@ RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb,
 // the work file holds another size, says so in `layout`.
 std::optional<Side> open_side(const PairPaths& p, std::vector<std::string>& layout) {
   try {
-    Side s{read_gdsinfo(p.grid), std::nullopt};
-    s.w = open_work_records(p.work, s.g, p.grid);
-    return s;
+    GridInfo g = read_gdsinfo(p.grid);
+    WorkRecords w = open_work_records(p.work, g, p.grid);
+    return Side{std::move(g), std::move(w)};
   } catch (const LayoutError& e) {
     layout.push_back(e.what());
     return std::nullopt;
