@@ -1,8 +1,5 @@
 #include "inspect/check_subject.h"
 
-#include <cmath>
-
-#include "inspect/record_stats.h"
 #include "inspect/text_format.h"
 
 namespace i2m::inspect {
@@ -17,12 +14,12 @@ CheckResult result(Check c, const Subject& s) {
   return r;
 }
 
+std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
+
 std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
 
 GridPoint point_of(const GridInfo& g, int64_t index) {
   return {static_cast<int32_t>(index % g.nx()) + 1, static_cast<int32_t>(index / g.nx()) + 1};
 }
-
-bool present(float v) { return !std::isnan(v) && v != kMissing; }
 
 }  // namespace i2m::inspect

@@ -2,9 +2,11 @@
 // result from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "format/constants.h"
 #include "inspect/check_result.h"
 #include "inspect/gdsinfo.h"
 
@@ -21,13 +23,17 @@ struct Subject {
 // A passing result of check `c` on `s`, to be filled in.
 CheckResult result(Check c, const Subject& s);
 
+// The unit to put beside a value of a field labelled `l`: "0-1" is the range
+// of a fraction, not a unit.
+std::string unit_of(const FieldLabel& l);
+
 // "850 hPa" for a level pressure in Pa.
 std::string level_text(float pa);
 
 // The grid point of offset `index` in a record.
 GridPoint point_of(const GridInfo& g, int64_t index);
 
-// Neither -99999.0 nor NaN.
-bool present(float v);
+// Neither -99999.0 nor NaN. Inline: the layer checks ask it of every point.
+inline bool present(float v) { return !std::isnan(v) && v != kMissing; }
 
 }  // namespace i2m::inspect

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "format/layout_error.h"
 #include "inspect/check_subject.h"
@@ -67,8 +68,6 @@ void compare_grids(const GridInfo& a, const GridInfo& b, std::vector<std::string
   }
 }
 
-bool absent(float v) { return std::isnan(v) || v == kMissing; }
-
 // Points first to first + n - 1 of one pair of records, into `d`.
 void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const float* b, int64_t first,
                    int64_t n, RecordDiff& d) {
@@ -76,7 +75,7 @@ void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const 
     const float x = a[i], y = b[i];
     if (std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y) || (std::isnan(x) && std::isnan(y)))
       continue;
-    const bool ax = absent(x), ay = absent(y);
+    const bool ax = !present(x), ay = !present(y);
     if (ax || ay) {
       // A NaN against -99999.0 differs, but neither file holds a value there.
       if (ax && !ay) ++d.missing_a_only;
@@ -97,7 +96,7 @@ void compare_chunk(const GridInfo& g, const Tolerance& t, const float* a, const 
 
 struct Side {
   GridInfo g;
-  std::optional<WorkRecords> w;
+  WorkRecords w;
 };
 
 RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb, const Tolerance& t,
@@ -105,14 +104,14 @@ RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb,
   RecordDiff d;
   d.record_a = ra;
   d.record_b = rb;
-  const int64_t n = a.w->values;
+  const int64_t n = a.w.values;
   d.of = n;
   for (int64_t first = 0; first < n; first += kChunk) {
     const int64_t m = std::min(kChunk, n - first);
     va.resize(static_cast<std::size_t>(m));
     vb.resize(static_cast<std::size_t>(m));
-    read_values(*a.w, ra, first, va);
-    read_values(*b.w, rb, first, vb);
+    read_values(a.w, ra, first, va);
+    read_values(b.w, rb, first, vb);
     // Most values are bit for bit the same: blocks that memcmp finds equal
     // cost a vector compare, and only the others are looked at point by point.
     for (int64_t b0 = 0; b0 < m; b0 += kBlock) {
@@ -130,9 +129,9 @@ RecordDiff compare_records(const Side& a, const Side& b, int64_t ra, int64_t rb,
 // the work file holds another size, says so in `layout`.
 std::optional<Side> open_side(const PairPaths& p, std::vector<std::string>& layout) {
   try {
-    Side s{read_gdsinfo(p.grid), std::nullopt};
-    s.w = open_work_records(p.work, s.g, p.grid);
-    return s;
+    GridInfo g = read_gdsinfo(p.grid);
+    WorkRecords w = open_work_records(p.work, g, p.grid);
+    return Side{std::move(g), std::move(w)};
   } catch (const LayoutError& e) {
     layout.push_back(e.what());
     return std::nullopt;
@@ -154,7 +153,7 @@ Comparison compare_pairs(const PairPaths& pa, const PairPaths& pb, const Toleran
     ++c.records_compared;
     if (d.points == 0) return;
     d.field = label.name;
-    d.unit = label.unit == "0-1" ? "" : label.unit;
+    d.unit = unit_of(label);
     d.level = std::move(level);
     c.records.push_back(std::move(d));
   };

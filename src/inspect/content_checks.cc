@@ -60,9 +60,6 @@ Rule rule_of_slot(int s) {
   }
 }
 
-// "0-1" is the range of a fraction, not a unit to put beside a value.
-std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
-
 // How far outside the rule `v` lies; 0 inside.
 double excess(const Rule& r, double v) {
   if (r.binary) return v == 0.0 || v == 1.0 ? 0.0 : std::min(std::fabs(v), std::fabs(v - 1.0));

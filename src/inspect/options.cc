@@ -149,9 +149,9 @@ Options parse_options(const std::vector<std::string>& args) {
       throw UsageError("--compare takes no --check, --point or --latlon");
     if (files.size() != 2) throw UsageError("--compare needs two work files, WORK_A and WORK_B");
     o.work_path = files[0];
-    o.gds_path = files[0] + ".gdsinfo";
+    o.gds_path = files[0] + std::string(kGridDescriptionSuffix);
     o.other_work_path = files[1];
-    o.other_gds_path = files[1] + ".gdsinfo";
+    o.other_gds_path = files[1] + std::string(kGridDescriptionSuffix);
     return o;
   }
   if (files.empty()) throw UsageError("no work file given");
