@@ -29,4 +29,9 @@ inline int32_t esat_index(float t) {
   return static_cast<int32_t>(p);
 }
 
+// Specific humidity at saturation (kg/kg) for vapour pressure e and pressure
+// prk, both in hPa: the one formula of the converter and the checks, in the
+// order its float operations must keep.
+inline float saturation_q(float e, float prk) { return (0.00622f * e) / (prk - e); }
+
 }  // namespace i2m

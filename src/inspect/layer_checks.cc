@@ -67,7 +67,7 @@ void check_saturation(const GridInfo& g, int32_t k, const Level& l, ContentRepor
     const float e = table[static_cast<std::size_t>(esat_index(l.tp[i]) - kEsatFirst)];
     // Where the saturation pressure reaches the level's there is no saturation value.
     if (!(e < prk)) continue;
-    const float qsat = 100.0f * ((0.00622f * e) / (prk - e));
+    const float qsat = 100.0f * saturation_q(e, prk);
     const double ratio = static_cast<double>(l.q[i]) / qsat;
     ++sat.of;
     if (ratio > kMaxSaturation && (sat.points++ == 0 || ratio > worst))

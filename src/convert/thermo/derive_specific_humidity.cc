@@ -29,7 +29,7 @@ I2M_VECTOR_CLONES void derive_block(const float* tp, const float* rh, float prk,
   for (std::size_t n = 0; n < m; ++n) e[n] = esat_table[static_cast<std::size_t>(idx[n])];
   // rh multiplies the finished quotient; folding it into the numerator would
   // change last bits.
-  for (std::size_t n = 0; n < m; ++n) q[n] = rh[n] * ((0.00622f * e[n]) / (prk - e[n]));
+  for (std::size_t n = 0; n < m; ++n) q[n] = rh[n] * saturation_q(e[n], prk);
   // A point whose inputs are missing gets no humidity that looks real: a
   // not-a-number input gives not-a-number; a missing-value marker, or a
   // saturation pressure not below the level's (an infinite or negative
