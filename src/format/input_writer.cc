@@ -6,24 +6,20 @@
 
 namespace i2m {
 
-namespace {
-
-void store_length(unsigned char* p, std::size_t bytes) { store_be32(p, static_cast<uint32_t>(bytes)); }
-
-}  // namespace
+void store_length_word(unsigned char* dst, std::size_t n) { store_be32(dst, static_cast<uint32_t>(4 * n)); }
 
 void frame_values(unsigned char* dst, const float* values, std::size_t n) {
-  store_length(dst, 4 * n);
+  store_length_word(dst, n);
   store_be_floats(dst + 4, values, n);
-  store_length(dst + 4 + 4 * n, 4 * n);
+  store_length_word(dst + 4 + 4 * n, n);
 }
 
 std::string frame_record(std::string_view payload) {
   std::string s(payload.size() + 8, '\0');
   auto* p = reinterpret_cast<unsigned char*>(s.data());
-  store_length(p, payload.size());
+  store_be32(p, static_cast<uint32_t>(payload.size()));
   payload.copy(s.data() + 4, payload.size());
-  store_length(p + 4 + payload.size(), payload.size());
+  store_be32(p + 4 + payload.size(), static_cast<uint32_t>(payload.size()));
   return s;
 }
 

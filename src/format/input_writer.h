@@ -16,6 +16,10 @@ constexpr bool fits_record(std::size_t n) { return n <= static_cast<std::size_t>
 // Bytes of one framed record of n values.
 constexpr std::size_t framed_bytes(std::size_t n) { return 4 * n + 8; }
 
+// The 4-byte length word that opens and closes a record of n values, for a
+// writer that frames a record piece by piece; fits_record(n).
+void store_length_word(unsigned char* dst, std::size_t n);
+
 // Writes the framed record of the n host floats at `values` (already in file
 // row order) to dst, which holds framed_bytes(n) bytes; fits_record(n).
 void frame_values(unsigned char* dst, const float* values, std::size_t n);

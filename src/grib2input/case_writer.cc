@@ -107,12 +107,12 @@ void RecordWriter::write(std::size_t record,
   std::size_t done = 0;
   do {
     std::size_t k = 0, n = std::min(kPiece, nxy_ - done);
-    if (done == 0) store_be32(&bytes[k], static_cast<uint32_t>(4 * nxy_)), k += 4;
+    if (done == 0) store_length_word(&bytes[k], nxy_), k += 4;
     fill(values.data(), done, n);
     store_be_floats(&bytes[k], values.data(), n);
     k += 4 * n;
     done += n;
-    if (done == nxy_) store_be32(&bytes[k], static_cast<uint32_t>(4 * nxy_)), k += 4;
+    if (done == nxy_) store_length_word(&bytes[k], nxy_), k += 4;
     write_all_at(fd_, bytes.data(), k, at, path_);
     at += static_cast<off_t>(k);
   } while (done < nxy_);
