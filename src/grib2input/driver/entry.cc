@@ -11,6 +11,7 @@
 #include "common/version.h"
 #include "format/control_file.h"
 #include "grib2input/decode/collect.h"
+#include "grib2input/decode/cores.h"
 #include "grib2input/decode/decode_fields.h"
 #include "grib2input/driver/options.h"
 #include "grib2input/errors.h"
@@ -91,7 +92,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto fill = [&](const RecordWriter& w) {
       decode_fields(
           inputs, table, c, a, records, [&w](std::size_t r, const FieldStore::Fill& f) { w.write(r, f); },
-          progress);
+          o.threads.value_or(usable_cores()), progress);
     };
     StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
     // Said before the renames, which nothing may hold up.
