@@ -145,10 +145,12 @@ bool matches(const Entry& e, Keys& k, const Message& m) {
       param = true;
   }
   if (!param) return false;
+  // A numbered soil layer is the message's level, however its type is coded.
+  if (e.layer_number && *e.layer_number != k.level) return false;
   if (e.type_of_level == "*") return true;
   if (e.type_of_level != k.type_of_level) return false;
   if (e.level && *e.level != k.level) return false;
-  if (e.layer) {
+  if (e.layer && !e.layer_number) {
     if (!k.layer_read) {
       k.layer = read_layer(m, k.edition);
       k.layer_read = true;

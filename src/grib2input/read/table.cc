@@ -51,8 +51,17 @@ class LineParser {
       e.pressure_levels = true;
       return;
     }
+    std::size_t colon = s.find(':');
+    if (colon != std::string_view::npos) {
+      long n;
+      if (!number(s.substr(0, colon), n) || n < 0)
+        fail("soil layer \"" + std::string(s) + "\" is not N:TOP-BOTTOM with a layer number N");
+      e.layer_number = n;
+      s = s.substr(colon + 1);
+    }
     std::size_t dash = s.find('-');
     if (dash == std::string_view::npos) {
+      if (e.layer_number) fail("soil layer number without a layer TOP-BOTTOM in cm");
       long v;
       if (!number(s, v) || v < 0) fail("level \"" + std::string(s) + "\" is not pl, a level or TOP-BOTTOM");
       e.level = v;
@@ -141,6 +150,14 @@ void check_entry(const Entry& e, const LineParser& lp) {
     lp.fail("fallback from-rh is for field q only");
 }
 
+bool same_source(const Entry& a, const Entry& b) {
+  auto cols = [](const Entry& e) {
+    std::vector<std::string_view> c = columns(e.text);
+    return std::vector<std::string_view>(c.begin() + 1, c.begin() + 4);
+  };
+  return cols(a) == cols(b);
+}
+
 }  // namespace
 
 std::vector<const Entry*> Table::of(Field f) const {
@@ -182,12 +199,15 @@ Table parse_table(std::string_view text, const std::string& path) {
     check_entry(e, lp);
     for (const Entry& old : t.entries) {
       if (old.field != e.field) continue;
-      if (!is_soil(e.field))
+      // The same columns but for the conversion and the fallback: the entry
+      // again, not an alternative.
+      if (same_source(old, e))
         lp.fail("field " + std::string(name_of(e.field)) + " is already given on line " +
                 std::to_string(old.line));
       if (old.fallback.kind != e.fallback.kind || old.fallback.value != e.fallback.value)
-        lp.fail("soil field " + std::string(name_of(e.field)) +
-                ": every layer needs the same fallback as on line " + std::to_string(old.line));
+        lp.fail(std::string(is_soil(e.field) ? "soil field " : "field ") + std::string(name_of(e.field)) +
+                (is_soil(e.field) ? ": every layer" : ": every alternative") +
+                " needs the same fallback as on line " + std::to_string(old.line));
     }
     t.entries.push_back(std::move(e));
   }

@@ -138,7 +138,7 @@ TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
   Args unknown({"--table", "gfz", "--check-options"});
   EXPECT_EQ(grib2input(unknown.argc(), unknown.argv(), out, err), 2);
   EXPECT_NE(err.str().find("--table gfz: no shipped table of that name in "), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("(there are: ecmwf, gfs)"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(there are: ecmwf, era5, gfs, ifs-open)"), std::string::npos) << err.str();
 }
 
 TEST(TableFile, NamesAreShippedTablesAndAnythingElseAPath) {

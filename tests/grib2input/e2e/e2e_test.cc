@@ -244,8 +244,10 @@ TEST_F(GfsCase, FailuresNameTheCauseAndWriteNothing) {
   i2m::testing::write_file("notgrib.txt", "plain text\n");
   for (const Bad& b : std::vector<Bad>{
            {{"-t", kEcmwfTable, gfs_},
-            {"lack 11 field(s)", "\n  z: no message", "\n  topo: no message", "\n  mslp: no message",
-             "\n  soilm34: no message (table line 26"}},
+            // z and topo come from TIGGE's names gh and orog, which GFS shares.
+            {"lack 9 field(s)", "\n  mslp: no message",
+             "\n  soilm34: no message (table lines 38: soilm34 swvl4 * 100-289 - - or 39: soilm34 vsw * "
+             "4:100-289 - -)"}},
            {{"-t", kGfsTable, "-l", "all", gfs_}, {"lack 1 field(s)", "\n  rh at 20 hPa"}},
            {{"-t", kEcmwfTable, *ecmwf}, {"message 6: grid type reduced_gg"}},
            {{"-t", kGfsTable, gfs_, gfs2_},
