@@ -62,6 +62,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // A closed pipe on standard output is a write failure to report, not a
   // silent end by SIGPIPE that would leave the case's temporaries behind.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG and is
+  // reported as the write failure it is, instead of SIGXFSZ ending the
+  // decoding child as if the input had crashed it.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {
