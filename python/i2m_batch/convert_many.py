@@ -5,12 +5,14 @@ import shutil
 import subprocess
 import sys
 
+from i2m_common.files import write_atomic
+from i2m_common.version import version
+
 from . import engine_parallel, engine_slurm, files, gribfiles, memory, options, record, summary
 from .locks import Busy, Lock
 from .prepare import CaseBusy, prepare
 from .progress import Progress
 from .signals import Stop
-from .version import version
 
 PROGRAMS = ("grib2input", "Input2ModelData", "inspect_work_file")
 
@@ -105,7 +107,7 @@ def _print_submit(o, outdir, listed, times, bindir, progress):
                      f"{k} times per task")
     lines = engine_slurm.submit_lines(_slurm_script(bindir), listed, outdir, n, k, o.jobs or 50, most,
                                       os.path.join(bindir, "convert-many"))
-    files.write_atomic(os.path.join(outdir, "batch.conf"),
+    write_atomic(os.path.join(outdir, "batch.conf"),
                        f"convert_one={shlex.quote(os.path.join(bindir, 'convert-one'))}\n")
     os.makedirs(os.path.join(outdir, "logs"), exist_ok=True)
     print(f"{n} time(s) prepared in {outdir}; submit them, and the summary after them, with")

@@ -7,11 +7,13 @@ import subprocess
 import sys
 import time
 
+from i2m_common.files import sync_dir
+from i2m_common.version import version
+
 from . import files, reason, stamp
 from .case import LOGS, Case, work_file_name
 from .locks import Busy, Lock
 from .signals import Stop
-from .version import version
 
 USAGE = """\
 Usage: convert-one CASEDIR...
@@ -189,7 +191,7 @@ class Attempt:
                 os.unlink(manifest_path)
             for n in names:
                 os.rename(os.path.join(self.work, n), self.case.path(n))
-            files.sync_dir(self.case.folder)
+            sync_dir(self.case.folder)
             files.remove_tree(self.work)
             pair = {"files": [dict(h, name=n, path=self.case.path(n)) for h, n in zip(hashed, names)],
                     "made_by": self.record}

@@ -1,29 +1,10 @@
-"""Files that are whole or absent: written beside, flushed, renamed; read without following a link."""
+"""The batch's records, whole or absent: written beside, synced, renamed; read without following a link."""
 import hashlib
 import json
 import os
 import shutil
-import stat
 
-
-def write_atomic(path, data):
-    """Writes bytes or text to PATH so that readers see the old content or the new, never a part."""
-    if isinstance(data, str):
-        data = data.encode()
-    tmp = f"{path}.new.{os.getpid()}"
-    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o644)
-    try:
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view):]
-        os.fsync(fd)
-    except BaseException:
-        os.close(fd)
-        os.unlink(tmp)
-        raise
-    os.close(fd)
-    os.rename(tmp, path)
-    sync_dir(os.path.dirname(path) or ".")
+from i2m_common.files import NotRegularFile, open_regular, write_atomic
 
 
 def write_json(path, value):
@@ -40,26 +21,18 @@ class BrokenRecord(Exception):
 def read_json(path):
     """The document at PATH, or None when there is none; a link or a broken document is BrokenRecord."""
     try:
-        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        fd = open_regular(path, follow_links=False)
     except FileNotFoundError:
         return None
+    except NotRegularFile:
+        raise BrokenRecord(path, "not a regular file") from None
     except OSError as e:
         raise BrokenRecord(path, f"cannot read: {e.strerror}") from None
     with os.fdopen(fd, "rb") as f:
-        if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
-            raise BrokenRecord(path, "not a regular file")
         try:
             return json.loads(f.read())
         except ValueError as e:
             raise BrokenRecord(path, f"not a record of the batch ({e})") from None
-
-
-def sync_dir(path):
-    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        os.fsync(fd)
-    finally:
-        os.close(fd)
 
 
 def sync_file(path):

@@ -2,6 +2,8 @@
 nothing; each case then gets its own copy of the split files it needs."""
 import os
 
+from i2m_common.files import write_atomic
+
 from . import files, record, stamp
 from .locks import Busy, Lock
 
@@ -70,7 +72,7 @@ def prepare(outdir, batch, times, command, refused, split_dir=None):
         lists = os.path.join(outdir, "lists")
         os.makedirs(lists, exist_ok=True)
         listed = os.path.join(lists, f"{preparation}.txt")
-        files.write_atomic(listed, "".join(os.path.join(outdir, t) + "\n" for t in order))
+        write_atomic(listed, "".join(os.path.join(outdir, t) + "\n" for t in order))
         batch["preparations"].append({"id": preparation, "when": when, "command": command, "list": listed,
                                       "times": order, "refused": refused})
         record.save(outdir, batch)

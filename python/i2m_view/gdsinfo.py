@@ -13,7 +13,7 @@ import re
 
 import numpy as np
 
-from .files import read_regular
+from i2m_common.files import read_regular
 
 FIXED_LINES = 38
 MAX_BYTES = 16 * 1024 * 1024

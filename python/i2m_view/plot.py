@@ -17,11 +17,11 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
+from i2m_common.files import staged  # noqa: E402
+
 from .fields import FIELDS, SOIL  # noqa: E402
-from .files import staged  # noqa: E402
 from .names import resolve  # noqa: E402
 from .reader import as_datetime  # noqa: E402
-from .times import show_time  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
@@ -72,6 +72,11 @@ def _save(fig, output):
     finally:
         plt.close(fig)
     return output
+
+
+def show_time(t):
+    """As a map's title shows it: 2011-10-11 00 UTC."""
+    return t.strftime("%Y-%m-%d %H UTC")
 
 
 def _one_time(ds):

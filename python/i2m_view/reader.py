@@ -12,11 +12,12 @@ import warnings
 import numpy as np
 import xarray as xr
 
+from i2m_common.files import open_regular, read_regular
+from i2m_common.times import parse_time
+
 from .fields import FIELDS, LONG_NAMES, STANDARD_NAMES, SURFACE
-from .files import open_regular, read_regular
 from .gdsinfo import read_gdsinfo
 from .records import Records, WorkFileError, lazy
-from .times import parse_time
 
 MISSING = np.float32(-99999.0)
 TIME_UNITS = "hours since 1970-01-01 00:00:00"

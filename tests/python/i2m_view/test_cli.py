@@ -8,7 +8,7 @@ import sys
 import pytest
 
 import fixture
-import launcher
+import programs
 from i2m_view import reader
 from i2m_view.__main__ import _parser, main
 from test_plot import png_size
@@ -132,7 +132,7 @@ def test_a_bad_adate_is_a_warning_line(here, capsys):
 
 
 def test_standard_output_that_fails_is_status_2_with_the_output_in_place(here, tmp_path_factory):
-    script = launcher.make(tmp_path_factory.mktemp("bin"))
+    script = programs.make(tmp_path_factory.mktemp("bin"))
     with open("/dev/full", "w") as full:
         done = subprocess.run([str(script), "map", "fx.MULwrk", "lsm", "-o", "m.png"], cwd=here, stdout=full,
                               stderr=subprocess.PIPE, text=True, env=os.environ | {"MPLBACKEND": "Agg"}, timeout=60)
@@ -149,12 +149,12 @@ def test_a_missing_module_is_named_with_its_debian_package(here, capsys, monkeyp
 
 
 def test_a_full_disk_leaves_the_earlier_output(here, tmp_path_factory):
-    script = launcher.make(tmp_path_factory.mktemp("bin"))
+    script = programs.make(tmp_path_factory.mktemp("bin"))
     (here / "adate.txt").write_text("2011101100\n")
     for args, name in ((["map", "fx.MULwrk", "tp", "--level", "975"], "m.png"), (["export", "fx.MULwrk"], "e.nc")):
         (here / name).write_bytes(b"earlier")
         # Files may grow to 8 KiB: each output is larger.
-        done = launcher.run(script, args + ["-o", name], here, limit=(resource.RLIMIT_FSIZE, 8192))
+        done = programs.run(script, args + ["-o", name], here, limit=(resource.RLIMIT_FSIZE, 8192))
         assert (done.returncode, done.stdout, done.stderr) == (2, "", f"i2m-view: cannot write {name}: File too "
                                                                       "large\n")
         assert (here / name).read_bytes() == b"earlier"
@@ -165,10 +165,10 @@ def test_a_full_disk_leaves_the_earlier_output(here, tmp_path_factory):
                                      ["profile", "fx.MULwrk", "-p", "2,2", "-o", "x.png"],
                                      ["export", "fx.MULwrk", "--time", "2011101100", "-o", "x.nc"]])
 def test_under_an_address_space_limit_it_draws_or_says_out_of_memory(here, tmp_path_factory, command):
-    script = launcher.make(tmp_path_factory.mktemp("bin"))
+    script = programs.make(tmp_path_factory.mktemp("bin"))
     seen = set()
     for mib in (60, 200, 260, 300, 330, 1000):
-        done = launcher.run(script, command, here, limit=(resource.RLIMIT_AS, mib << 20), timeout=30)
+        done = programs.run(script, command, here, limit=(resource.RLIMIT_AS, mib << 20), timeout=30)
         if done.returncode == 0:
             assert done.stdout == command[-1] + "\n"
         else:
@@ -177,14 +177,16 @@ def test_under_an_address_space_limit_it_draws_or_says_out_of_memory(here, tmp_p
     assert seen == {0, 1}
 
 
-def test_the_launcher_keeps_openblas_to_one_thread_unless_told(tmp_path):
-    fake = tmp_path / "fake" / "i2m_view"
-    fake.mkdir(parents=True)
-    (fake / "__init__.py").write_text("")
-    (fake / "__main__.py").write_text("import os\ndef run():\n    print(os.environ['OPENBLAS_NUM_THREADS'])\n")
-    script = launcher.make(tmp_path, tmp_path / "fake")
-    assert launcher.run(script, [], tmp_path).stdout == "1\n"
-    assert launcher.run(script, [], tmp_path, env={"OPENBLAS_NUM_THREADS": "4"}).stdout == "4\n"
+def test_the_program_keeps_openblas_to_one_thread_unless_told(tmp_path):
+    # What the command sees, before numpy is loaded.
+    code = ("import os, sys\nimport i2m_view.__main__ as m\n"
+            "m.main = lambda: print(os.environ.get('OPENBLAS_NUM_THREADS'), 'numpy' in sys.modules) or 0\n"
+            "m.run()")
+    for env, seen in (({}, "1 False\n"), ({"OPENBLAS_NUM_THREADS": "4"}, "4 False\n")):
+        environment = {k: v for k, v in os.environ.items() if k != "OPENBLAS_NUM_THREADS"} | env
+        done = subprocess.run([sys.executable, "-c", code], cwd=programs.SOURCE / "python", env=environment,
+                              capture_output=True, text=True, check=True)
+        assert done.stdout == seen
 
 
 def test_help_and_version_load_no_numerical_library():
@@ -192,7 +194,7 @@ def test_help_and_version_load_no_numerical_library():
             "for args in (['--help'], ['map', '--help'], ['--version']):\n"
             "    try:\n        main(args)\n    except SystemExit:\n        pass\n"
             "print(sorted(m for m in ('numpy', 'xarray', 'matplotlib') if m in sys.modules))")
-    done = subprocess.run([sys.executable, "-c", code], cwd=launcher.SOURCE / "python", capture_output=True,
+    done = subprocess.run([sys.executable, "-c", code], cwd=programs.SOURCE / "python", capture_output=True,
                           text=True, check=True)
     assert done.stdout.endswith("\n[]\n")
 
@@ -215,7 +217,7 @@ def _commands():
 
 @pytest.mark.skipif(shutil.which("help2man") is None and os.environ.get("CI") != "true", reason="no help2man")
 def test_man_page_has_a_synopsis_and_every_option(tmp_path):
-    page = subprocess.run(["help2man", "--no-info", "--name", "pictures", str(launcher.make(tmp_path))],
+    page = subprocess.run(["help2man", "--no-info", "--name", "pictures", str(programs.make(tmp_path))],
                           capture_output=True, text=True, check=True,
                           env=os.environ | {"MPLBACKEND": "Agg"}).stdout
     synopsis = page[page.index(".SH SYNOPSIS"):page.index(".SH DESCRIPTION")]

@@ -7,7 +7,7 @@ import pytest
 
 from i2m_view import GdsinfoError, parse_gdsinfo
 
-FORMAT_TESTS = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "format")
+FORMAT_TESTS = os.path.join(os.path.dirname(__file__), "..", "..", "format")
 
 
 def _read(name):
