@@ -8,6 +8,7 @@ that the file still holds them; -99999.0 becomes NaN in what is read.
 import datetime
 import os
 import warnings
+from typing import Any
 
 import numpy as np
 import xarray as xr
@@ -69,7 +70,7 @@ def adate_time(work_path):
 
 
 def _coordinates(g, valid):
-    coords = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
+    coords: dict[str, tuple[str, Any, dict[str, str]]] = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
                         {"units": "hPa", "long_name": "pressure", "standard_name": "air_pressure",
                          "positive": "down", "axis": "Z"})}
     if g.is_latlon:
