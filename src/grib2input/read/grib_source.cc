@@ -179,19 +179,20 @@ std::string regrid_command(const std::string& type, const std::string& path) {
 }
 
 const char* grid_name(const std::string& type) {
-  if (type == "reduced_gg") return " (reduced Gaussian)";
-  if (type == "regular_gg") return " (regular Gaussian)";
-  if (type == "sh") return " (spherical harmonics)";
-  return "";
+  if (type == "reduced_gg") return "a reduced Gaussian grid";
+  if (type == "regular_gg") return "a regular Gaussian grid";
+  return "spherical harmonics";
 }
 
 LatLonGrid read_grid(const Message& m, const std::string& path) {
   std::string type = m.get_string("gridType");
   if (type != "regular_ll") {
     std::string cdo = regrid_command(type, path);
-    throw InputError(m.where() + ": grid type " + type + grid_name(type) +
+    throw InputError(m.where() + ": grid type " + type +
                      "; only regular latitude-longitude grids (regular_ll) can be cut" +
-                     (cdo.empty() ? "" : "; regrid it first, for example: " + cdo));
+                     (cdo.empty() ? ""
+                                  : std::string("; it holds ") + grid_name(type) +
+                                        ": regrid it first, for example: " + cdo));
   }
   if (m.get_long_or("jPointsAreConsecutive", 0) != 0 || m.get_long_or("alternativeRowScanning", 0) != 0)
     throw InputError(m.where() +

@@ -21,46 +21,42 @@ bool have_cdo() { return run("/bin/sh", {"-c", "command -v cdo"}).status == 0; }
 
 RunResult shell(const std::string& line) { return run("/bin/sh", {"-c", line}); }
 
-// Each native grid made the way ECMWF's products have it, from the real
-// sample where CDO can make it: a regular Gaussian grid by regridding t and
-// gh, spherical harmonics by transforming that, and a reduced Gaussian grid
-// from ecCodes' own sample message, which CDO cannot write.
+// Each native grid as ECMWF's products have it: the real TIGGE sample on a
+// reduced Gaussian grid (its first message the table uses is the sixth,
+// lsm), a regular Gaussian grid made from the GFS sample's t and gh, and
+// spherical harmonics made from that.
 TEST(NativeGrids, AreRefusedWithTheCommandThatRegridsThem) {
-  auto gfs = sample("gfs.grb");
-  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  auto gfs = sample("gfs.grb"), tigge = sample("ecmwf_tigge.grb");
+  if (!gfs || !tigge) GTEST_SKIP() << "python-grib-doc sample files not installed";
   if (!have_cdo()) GTEST_SKIP() << "cdo not installed";
   ScopedTempDir tmp;
   ASSERT_EQ(shell("grib_copy -w shortName=t/gh,typeOfLevel=isobaricInhPa '" + *gfs + "' tgh.grb").status, 0);
   ASSERT_EQ(shell("cdo -s -f grb2 remapbil,F32 tgh.grb gaussian.grb").status, 0);
   ASSERT_EQ(shell("cdo -s -f grb2 gp2sp gaussian.grb spectral.grb").status, 0);
-  ASSERT_EQ(shell("grib_set -s shortName=t,typeOfLevel=isobaricInhPa,level=500 "
-                  "\"$(codes_info -s)/reduced_gg_pl_32_grib2.tmpl\" reduced.grb")
-                .status,
-            0);
+  std::filesystem::copy_file(*tigge, "tigge.grb");
   struct Case {
-    std::string file, grid, command;
+    std::string table, file, message, grid, holds, command;
   };
   for (const Case& c : std::vector<Case>{
-           {"reduced.grb", "reduced_gg (reduced Gaussian)",
-            "cdo -f grb2 remapbil,r1440x721 -setgridtype,regular reduced.grb reduced-ll.grb"},
-           {"gaussian.grb", "regular_gg (regular Gaussian)",
+           {"ecmwf", "tigge.grb", "6", "reduced_gg", "a reduced Gaussian grid",
+            "cdo -f grb2 remapbil,r1440x721 -setgridtype,regular tigge.grb tigge-ll.grb"},
+           {kGfsTable, "gaussian.grb", "1", "regular_gg", "a regular Gaussian grid",
             "cdo -f grb2 remapbil,r1440x721 gaussian.grb gaussian-ll.grb"},
-           {"spectral.grb", "sh (spherical harmonics)",
+           {kGfsTable, "spectral.grb", "1", "sh", "spherical harmonics",
             "cdo -f grb2 remapbil,r1440x721 -sp2gp spectral.grb spectral-ll.grb"},
        }) {
     SCOPED_TRACE(c.file);
-    RunResult r = run(GRIB2INPUT_BIN, {"--table", kGfsTable, "-o", "case", c.file});
+    RunResult r = run(GRIB2INPUT_BIN, {"--table", c.table, "-o", "case", c.file});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "grib2input: " + c.file + ": message 1: grid type " + c.grid +
-                         "; only regular latitude-longitude grids (regular_ll) can be cut; regrid it first, "
-                         "for example: " +
-                         c.command + "\n");
+    EXPECT_EQ(r.err, "grib2input: " + c.file + ": message " + c.message + ": grid type " + c.grid +
+                         "; only regular latitude-longitude grids (regular_ll) can be cut; it holds " +
+                         c.holds + ": regrid it first, for example: " + c.command + "\n");
     EXPECT_FALSE(std::filesystem::exists("case"));
     // The command as printed gives a grid the front end cuts: what it then
     // misses are the fields these files never had.
     ASSERT_EQ(shell(c.command + " 2>/dev/null").status, 0);
     std::string regridded = c.file.substr(0, c.file.size() - 4) + "-ll.grb";
-    RunResult again = run(GRIB2INPUT_BIN, {"--table", kGfsTable, "-o", "case", regridded});
+    RunResult again = run(GRIB2INPUT_BIN, {"--table", c.table, "-o", "case", regridded});
     EXPECT_EQ(again.status, 2);
     EXPECT_EQ(again.err.find("grid type"), std::string::npos) << again.err;
     EXPECT_NE(again.err.find("the GRIB files lack"), std::string::npos) << again.err;
