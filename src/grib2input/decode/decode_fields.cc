@@ -217,12 +217,14 @@ unsigned decoding_threads(unsigned asked, const LatLonGrid& g) {
 void decode_fields(const std::vector<InputFile>& inputs, const Table& table, const Collected& c,
                    const Assembled& a, const std::vector<NodeId>& records,
                    const FieldStore::WriteRecord& write, unsigned threads, const Progress& progress) {
-  threads = decoding_threads(threads, c.grid);
+  std::size_t messages = 0;
+  for (const auto& file : wanted(c, a, inputs.size())) messages += file.size();
+  // A thread more than there are messages would only wait.
+  threads = static_cast<unsigned>(
+      std::min<std::size_t>(decoding_threads(threads, c.grid), std::max<std::size_t>(messages, 1)));
   std::vector<std::string> paths;
   for (const InputFile& f : inputs) paths.push_back(f.path);
   if (progress) {
-    std::size_t messages = 0;
-    for (const auto& file : wanted(c, a, inputs.size())) messages += file.size();
     progress("decoding " + std::to_string(messages) + " messages in " + std::to_string(threads) +
              " threads, writing " + std::to_string(records.size()) + " records");
   }

@@ -27,7 +27,7 @@ unsigned decoding_threads(unsigned asked, const LatLonGrid& g);
 
 // Writes every record of the case through `write`, `records` holding the
 // field of each record in file order, decoding in `threads` threads (as
-// decoding_threads allows) and telling `progress` how many messages it
+// decoding_threads allows, and no more than there are messages) and telling `progress` how many messages it
 // decodes. Throws as decode_in_child does, the first fault in file order of
 // the decoding or the writing, and IoError for a file that changed since its
 // headers were read.
