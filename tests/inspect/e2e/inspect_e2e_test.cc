@@ -208,6 +208,10 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
 }
 
 TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
+  const std::string skipped =
+      "inspect_work_file: warning: fx.MULwrk.gdsinfo: the balance of wind and height is not checked: no grid"
+      " point lies 20 degrees or more from the equator with neighbours on all four sides; the check needs "
+      "20\n";
   const struct {
     const char* kgds7;
     int status;
@@ -216,17 +220,18 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
       // Rounding in the control file: a warning only.
       {"      12400 kgds(7)", 0, "",
        "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10)"
-       " = 12000\n"},
+       " = 12000\n" +
+           skipped},
       // Three quarters of a step: no rounding, and not a whole row either.
       {"      12750 kgds(7)", 1,
        "grid: last grid point: kgds(7) = 12750 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
        " half a grid step (0.5 degrees)\n",
-       ""},
+       skipped},
       // A row more than ny says.
       {"      13000 kgds(7)", 1,
        "grid: last grid point: kgds(7) = 13000 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
        " half a grid step (0.5 degrees)\n",
-       ""},
+       skipped},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kgds7);
@@ -273,7 +278,7 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
       " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
       " 'zero': 0}\n" +
-          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 2\n");
+          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 3\n");
 
   // A work file of the wrong size: still one document, naming the fault.
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
@@ -283,6 +288,40 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       python, r.out,
       {"-c", "import json, sys\nd = json.load(sys.stdin)\nprint(d['status'], d['checks'][0]['check'])"});
   EXPECT_EQ(py.out, "1 layout\n") << r.out;
+}
+
+// A passing check of a layer or a level gives its worst value in the
+// document as a failing one does: the checks of a point with where it is.
+TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
+  ScopedTempDir dir;
+  // 8 x 7 points from 30N, 20W, 4 and 5 degrees apart; balanced_fixture
+  // makes the 850 hPa heights 1350 m - 5 m per degree north + 3 m per degree
+  // east above those of 1000 hPa, about the middle at 42N, 2.5W.
+  write_fixture(balanced_fixture(8, 7, 30000, 4000), "fx.MULwrk");
+  RunResult r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
+  EXPECT_EQ(r.status, 0);
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(sys.stdin)\n"
+      "point = {'height order', 'thickness', 'saturation'}\n"
+      "level = {'thickness median', 'lapse', 'height step', 'wind speed', 'geostrophic speed',\n"
+      "         'geostrophic angle'}\n"
+      "for c in d['checks']:\n"
+      "    if c['check'] in point | level:\n"
+      "        assert c['passed'] and c['worst'] is not None, c\n"
+      "        assert (c['i'] is not None) == (c['check'] in point), c\n"
+      "print(sorted({c['check'] for c in d['checks'] if c['check'] in point | level}))\n"
+      "c = d['checks'][[c['check'] for c in d['checks']].index('height order')]\n"
+      "print(c['level'], c['worst'], c['i'], c['j'])\n";
+  RunResult py = run_binary(python, r.out, {"-c", script});
+  ASSERT_EQ(py.status, 0) << py.err << r.out;
+  EXPECT_EQ(
+      py.out,
+      "['geostrophic angle', 'geostrophic speed', 'height order', 'height step', 'lapse', 'saturation', "
+      "'thickness', 'thickness median', 'wind speed']\n"
+      "1000 to 850 hPa 1237.5 1 7\n");
 }
 
 TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
