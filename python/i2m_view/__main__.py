@@ -16,11 +16,12 @@ import shlex
 import sys
 import warnings
 
+from i2m_common.files import require_writable_name
+from i2m_common.times import parse_time
+from i2m_common.version import version
+
 from . import names
 from .fields import FIELDS, SURFACE
-from .files import require_writable_name
-from .times import parse_time
-from .version import version
 
 PROG = "i2m-view"
 
@@ -238,6 +239,10 @@ def run():
     """main() as a program: its status, after flushing the output, without
     the interpreter's exit handlers, among which the NetCDF library's crash
     when it ran out of memory. Every output is synced and in place by then."""
+    # OpenBLAS starts a thread per core when numpy loads, which no command
+    # has done yet; under an address-space limit (ulimit -v) that start-up
+    # waits for ever instead of failing.
+    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     try:
         status = main()
     except SystemExit as e:
@@ -257,5 +262,4 @@ def run():
 
 
 if __name__ == "__main__":
-    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     run()

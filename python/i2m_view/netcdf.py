@@ -4,10 +4,10 @@ time along an unlimited dimension, so that exports of several times join."""
 import datetime
 import os
 
+from i2m_common.files import staged, write_all
+from i2m_common.version import version
 
-from .files import staged, write_all
 from .reader import open_work_file
-from .version import version
 
 
 class NoTimeError(ValueError):

@@ -8,15 +8,17 @@ that the file still holds them; -99999.0 becomes NaN in what is read.
 import datetime
 import os
 import warnings
+from typing import Any
 
 import numpy as np
 import xarray as xr
 
+from i2m_common.files import open_regular, read_regular
+from i2m_common.times import parse_time
+
 from .fields import FIELDS, LONG_NAMES, STANDARD_NAMES, SURFACE
-from .files import open_regular, read_regular
 from .gdsinfo import read_gdsinfo
 from .records import Records, WorkFileError, lazy
-from .times import parse_time
 
 MISSING = np.float32(-99999.0)
 TIME_UNITS = "hours since 1970-01-01 00:00:00"
@@ -68,7 +70,7 @@ def adate_time(work_path):
 
 
 def _coordinates(g, valid):
-    coords = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
+    coords: dict[str, tuple[str, Any, dict[str, str]]] = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
                         {"units": "hPa", "long_name": "pressure", "standard_name": "air_pressure",
                          "positive": "down", "axis": "Z"})}
     if g.is_latlon:
