@@ -124,6 +124,14 @@ TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
         " hypsometric thickness -0.0355924 over 12 points; limit within 0.015",
         "height step: record 8, Geopotential height, 850 hPa: the step of the level medians to 500 hPa, per"
         " unit of ln p, is 0.816737 times the step from 1000 hPa; limit 0.85 to 1.15"}},
+      // 0 m/s over 0 m/s: a ratio that is no number fails.
+      {"every wind calm",
+       [&](Fixture& f) {
+         for (int64_t r = 1; r <= 6; ++r) each_point(f, r, [](float) { return 0.0f; });
+       },
+       {"wind speed: record 2, Zonal wind, 850 hPa: median speed 0 m/s, NaN times the geometric mean of the "
+        "0 "
+        "and 0 m/s of the levels beneath and above; limit 0.4 to 2"}},
       {"the 850 hPa wind four times as strong",
        [&](Fixture& f) {
          each_point(f, 2, [](float u) { return 4.0f * u; });

@@ -324,18 +324,132 @@ TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
       "1000 to 850 hPa 1237.5 1 7\n");
 }
 
+// Every file the tool opens is opened without waiting and read only if it is
+// a regular file: a FIFO would block a plain open until a writer came.
 TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
-  ScopedTempDir dir;
-  write_fixture(synthetic_fixture(), "fx.MULwrk");
-  ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
-  ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
-  // A FIFO would block the open until a writer came.
-  RunResult r = run_binary(kBinary, "", {"fx.MULwrk", "pipe.gdsinfo"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "inspect_work_file: pipe.gdsinfo: not a regular file\n");
-  r = run_binary(kBinary, "", {"dir.MULwrk", "fx.MULwrk.gdsinfo"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "inspect_work_file: dir.MULwrk: not a regular file\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string refused;
+  } cases[] = {
+      {"a FIFO for the grid description file", {"fx.MULwrk", "pipe.gdsinfo"}, "pipe.gdsinfo"},
+      {"a FIFO for the work file", {"fifo.MULwrk"}, "fifo.MULwrk"},
+      {"a link to a FIFO", {"link.MULwrk"}, "link.MULwrk"},
+      {"a directory", {"dir.MULwrk", "fx.MULwrk.gdsinfo"}, "dir.MULwrk"},
+      {"a FIFO beside the second work file to compare",
+       {"--compare", "fx.MULwrk", "other.MULwrk"},
+       "other.MULwrk.gdsinfo"},
+      {"a FIFO for the first work file to compare", {"--compare", "fifo.MULwrk", "fx.MULwrk"}, "fifo.MULwrk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), "fx.MULwrk");
+    write_fixture(synthetic_fixture(), "fifo.MULwrk");
+    write_fixture(synthetic_fixture(), "other.MULwrk");
+    ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
+    fs::remove("fifo.MULwrk");
+    ASSERT_EQ(::mkfifo("fifo.MULwrk", 0600), 0);
+    fs::remove("other.MULwrk.gdsinfo");
+    ASSERT_EQ(::mkfifo("other.MULwrk.gdsinfo", 0600), 0);
+    fs::create_symlink("fifo.MULwrk", "link.MULwrk");
+    fs::copy_file("fx.MULwrk.gdsinfo", "link.MULwrk.gdsinfo");
+    ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
+    RunResult r = run_binary(kBinary, "", c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inspect_work_file: " + c.refused + ": not a regular file\n");
+  }
+}
+
+// The same when the name changes hands between the look at it and the open:
+// the FIFO that takes the place of each file as it is opened is refused as
+// well, not waited on.
+TEST(InspectEndToEnd, AFifoSwappedInAtTheOpenIsRefused) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const struct {
+    std::string swapped;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"fx.MULwrk.gdsinfo", {"--check", "fx.MULwrk"}},
+      {"fx.MULwrk", {"--check", "fx.MULwrk"}},
+      {"fx.MULwrk", {"--point=1,1", "fx.MULwrk"}},
+      {"b.MULwrk.gdsinfo", {"--compare", "fx.MULwrk", "b.MULwrk"}},
+      {"b.MULwrk", {"--compare", "fx.MULwrk", "b.MULwrk"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.swapped + " of " + c.args.front());
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), "fx.MULwrk");
+    write_fixture(synthetic_fixture(), "b.MULwrk");
+    // A sanitized tool would refuse a library loaded ahead of its runtime.
+    std::vector<std::string> args = {
+        std::string("LD_PRELOAD=") + INSPECT_FIFO_SHIM, "I2M_FIFO_AT=" + c.swapped,
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0",
+        kBinary};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_binary("/usr/bin/env", "", args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inspect_work_file: " + c.swapped + ": not a regular file\n");
+  }
+}
+
+// Any name a file system allows works, and every line that names it stays
+// one line: a control character in it shows as \xHH, other bytes as they are;
+// the JSON document holds the name itself, U+FFFD for a byte that is not UTF-8.
+TEST(InspectEndToEnd, AnyNameWorksAndStaysOnItsLine) {
+  const std::string python = "/usr/bin/python3";
+  const struct {
+    std::string name, shown, json;
+  } cases[] = {
+      {"blank name.MULwrk", "blank name.MULwrk", "'blank name.MULwrk'"},
+      {"bytes \xff\xfe.MULwrk", "bytes \xff\xfe.MULwrk", "'bytes \\ufffd\\ufffd.MULwrk'"},
+      {"line\nbreak\tand tab.MULwrk", "line\\x0abreak\\x09and tab.MULwrk", "'line\\nbreak\\tand tab.MULwrk'"},
+      {"-starts with a dash.MULwrk", "-starts with a dash.MULwrk", "'-starts with a dash.MULwrk'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), c.name);
+    std::string warnings = read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.err");
+    for (std::size_t at; (at = warnings.find(" fx.MULwrk")) != std::string::npos;)
+      warnings.replace(at, 10, " " + c.shown);
+    RunResult r = run_binary(kBinary, "", {"--check", "--", c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out"));
+    EXPECT_EQ(r.err, warnings);
+    r = run_binary(kBinary, "", {"--", c.name});
+    EXPECT_EQ(lines_of(r.out)[0], "work file  " + c.shown);
+    EXPECT_EQ(lines_of(r.out)[1], "grid file  " + c.shown + ".gdsinfo");
+    r = run_binary(kBinary, "", {"--compare", "--", c.name, c.name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "same: " + c.shown + " and " + c.shown + ", 27 records; tolerance exact\n");
+    r = run_binary(kBinary, "", {"--", "x" + c.name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "inspect_work_file: x" + c.shown +
+                         ".gdsinfo: cannot open for reading: No such file or directory\n");
+    r = run_binary(kBinary, "", {"--", "a", "b", c.name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "inspect_work_file: too many files: '" + c.shown + "'\n" + kTry);
+    // The last grid point a little off: a warning naming the grid file.
+    Fixture corner = clean_fixture();
+    corner.kgds[6] = 12400;
+    write_fixture(corner, c.name);
+    for (const char* option : {"--check", "--point=1,1"}) {
+      r = run_binary(kBinary, "", {option, "--", c.name});
+      EXPECT_EQ(lines_of(r.err)[0],
+                "inspect_work_file: warning: " + c.shown +
+                    ".gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000")
+          << option;
+    }
+    if (!fs::exists(python)) continue;
+    r = run_binary(kBinary, "", {"--json", "--", c.name});
+    RunResult py = run_binary(python, r.out,
+                              {"-c", "import json, sys\nprint(ascii(json.load(sys.stdin)['work_file']))"});
+    EXPECT_EQ(py.out, c.json + "\n") << py.err;
+  }
 }
 
 TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
