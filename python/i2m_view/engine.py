@@ -13,6 +13,8 @@ import xarray as xr
 from xarray.backends import BackendEntrypoint
 from xarray.backends.store import StoreBackendEntrypoint
 
+from i2m_common.chain import OUTPUT_TAG
+
 from .reader import Time, open_store
 
 
@@ -40,6 +42,6 @@ class I2MBackendEntrypoint(BackendEntrypoint):
 
     def guess_can_open(self, filename_or_obj: Any) -> bool:
         try:
-            return os.fspath(filename_or_obj).endswith(".MULwrk")
+            return os.fspath(filename_or_obj).endswith("." + OUTPUT_TAG)
         except TypeError:
             return False

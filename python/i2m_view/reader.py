@@ -14,14 +14,13 @@ import numpy as np
 import xarray as xr
 from xarray.backends.store import StoreBackendEntrypoint
 
+from i2m_common.chain import DATE_FILE, grid_description_file
 from i2m_common.files import open_regular, read_regular
 from i2m_common.times import parse_time
 
 from .gdsinfo import GridInfo, read_gdsinfo
 from .records import WorkFileError
 from .store import WorkFileStore
-
-ADATE = "adate.txt"
 
 Time = str | datetime.datetime | np.datetime64
 
@@ -42,7 +41,7 @@ def _as_time(value: Time, what: str) -> np.datetime64:
 def adate_time(work_path: str | os.PathLike[str]) -> datetime.datetime | None:
     """The time in adate.txt beside work_path, or None; a TimeWarning says why
     a file that is there holds no usable time."""
-    path = os.path.join(os.path.dirname(os.fspath(work_path)), ADATE)
+    path = os.path.join(os.path.dirname(os.fspath(work_path)), DATE_FILE)
     try:
         text = read_regular(path, 256).decode("latin-1").strip()
     except FileNotFoundError:
@@ -65,7 +64,7 @@ def open_store(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLik
     """The store of work_path and its grid description file, checked to fit
     together, at the valid time given or found in adate.txt."""
     work_path = os.fspath(work_path)
-    gdsinfo_path = os.fspath(gdsinfo_path) if gdsinfo_path is not None else work_path + ".gdsinfo"
+    gdsinfo_path = grid_description_file(work_path) if gdsinfo_path is None else os.fspath(gdsinfo_path)
     valid = _as_time(time, "the valid time") if time is not None else None
     reference = None if reference_time is None else _as_time(reference_time, "the forecast reference time")
     fd = open_regular(work_path)
@@ -82,9 +81,10 @@ def open_store(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLik
             raise WorkFileError(fault)
         if valid is None:
             found = adate_time(work_path)
-            valid = None if found is None else _as_time(found, ADATE)
+            valid = None if found is None else _as_time(found, DATE_FILE)
         if reference is not None and valid is None:
-            raise ValueError("a forecast reference time needs a valid time: none is given, nor in adate.txt")
+            raise ValueError(f"a forecast reference time needs a valid time: none is given, nor in "
+                             f"{DATE_FILE}")
     except BaseException:
         os.close(fd)
         raise
