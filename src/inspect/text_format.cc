@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "inspect/record_stats.h"
+#include "format/constants.h"
 
 namespace i2m::inspect {
 
@@ -27,7 +27,11 @@ std::string format_degrees(double v) {
   return buf;
 }
 
+std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
+
 std::string unit_text(const FieldLabel& l) { return l.unit.empty() ? "-" : l.unit; }
+
+std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
 
 std::string left(std::string_view s, std::size_t width) {
   std::string r(s);
