@@ -9,7 +9,8 @@ import sys
 import time
 from typing import IO, Any
 
-from i2m_common.chain import CaseStatus, ConverterStatus, FrontEndStatus, InspectStatus
+from i2m_common.chain import (STANDARD_INPUT, CaseStatus, ConverterStatus, FrontEndStatus, InspectStatus,
+                              grid_description_file)
 from i2m_common.files import sync_dir
 from i2m_common.version import version
 
@@ -137,7 +138,7 @@ class Attempt:
             status = self._run("grib2input", [programs["grib2input"], *self.prepared.options, "-o", "work",
                                               *self.prepared.files], self.case.folder)
             self._judge("grib2input", status, FrontEndStatus.OK)
-            with open(os.path.join(self.work, "stdin.txt"), "rb") as stdin:
+            with open(os.path.join(self.work, STANDARD_INPUT), "rb") as stdin:
                 status = self._run("Input2ModelData", [programs["Input2ModelData"]], self.work, stdin=stdin)
             if status == ConverterStatus.DATA_STOP and not self.stop:
                 raise _Failed("Input2ModelData", status, None, state="stopped")
@@ -192,7 +193,7 @@ class Attempt:
         manifest_path = self.case.path("manifest.json")
         earlier = files.read_document(manifest_path, Manifest)
         if converted:
-            names = (name + ".gdsinfo", name)
+            names = (grid_description_file(name), name)
             hashed = []
             for n in names:
                 files.sync_file(os.path.join(self.work, n))
