@@ -5,6 +5,7 @@ Both draw on a figure of fixed pixel size and write a PNG.
 
 import math
 import os
+import warnings
 
 import matplotlib
 
@@ -19,9 +20,13 @@ from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa:
 
 from i2m_common.files import staged  # noqa: E402
 
+from . import coasts, soil  # noqa: E402
 from .fields import FIELDS, SOIL  # noqa: E402
 from .names import resolve  # noqa: E402
+from .overlays import draw_contours, draw_wind  # noqa: E402
 from .reader import as_datetime  # noqa: E402
+from .scales import default_scale, shown_values, unit_shown  # noqa: E402
+from .soil import DEFAULT_TABLE  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
@@ -133,46 +138,118 @@ def _mark(ax, x, y, where, colour):
         ax.plot(x[ii], y[jj], "x", color="k", markersize=6, markeredgewidth=1.2)
 
 
-def plot_map(ds, var, level=None, output=None):
+def plot_map(ds, var, level=None, output=None, **options):
     """Draws field `var` (any of its names, at `level` hPa for a 3D field) as
     a PNG map of MAP_SIZE pixels, written under `output` (by default named
-    after the work file, the field and the level); returns the path written."""
-    fig, name = map_figure(ds, var, level)
+    after the work file, the field and the level); returns the path written.
+    The options are map_figure's."""
+    fig, name = map_figure(ds, var, level, **options)
     return _save(fig, output or name)
 
 
-def map_figure(ds, var, level=None):
-    """The figure of plot_map and its default file name."""
-    var = resolve(var)
-    ds, valid_time = _one_time(ds)
-    da = ds[var]
-    name = os.path.basename(ds.attrs.get("work_file", "work file"))
+def _level_of(ds, var, level, what):
+    """The level index of 3D field `var` at `level` hPa, or None for a surface
+    field; ValueError when the level and the field do not go together."""
     if var in FIELDS:
         if level is None:
-            raise ValueError(f"{var} is a 3D field: give a level in hPa")
-        k = _level_index(ds, level)
-        da = da.isel(level=k)
-        where = f" at {float(ds['level'][k]):g} hPa"
-        record = int(da.attrs["first_record"]) + k
-        tag = f"{level:g}hPa"
-    else:
-        if level is not None:
-            raise ValueError(f"{var} is a surface field: it has no level")
-        where = ""
-        record = int(da.attrs["first_record"])
-        tag = None
-    output = f"{name}.{var}" + (f".{tag}" if tag else "") + ".png"
+            raise ValueError(f"{var} is a 3D field: give a level in hPa{what}")
+        return _level_index(ds, level)
+    if level is not None:
+        raise ValueError(f"{var} is a surface field: it has no level")
+    return None
 
-    values = np.asarray(da.values, dtype=np.float64)
+
+def _at(ds, var, k):
+    da = ds[var]
+    return da if k is None else da.isel(level=k)
+
+
+def _range(var, level, valid, scale, kelvin):
+    """(lo, hi) of the colours: `scale` as given, the field's fixed scale, or
+    the values' own range when asked ("own") or when the field has none."""
+    if isinstance(scale, tuple):
+        return scale
+    fixed = default_scale(var, level, kelvin)
+    if fixed is not None and scale != "own":
+        return fixed.lo, fixed.hi
+    lo, hi = (float(valid.min()), float(valid.max())) if valid.size else (0.0, 1.0)
+    if STYLE.get(var, (None, False))[1]:
+        hi = max(abs(lo), abs(hi)) or 1.0
+        lo = -hi
+    elif lo == hi:
+        lo, hi = lo - 0.5, hi + 0.5
+    return lo, hi
+
+
+def _extend(valid, lo, hi):
+    below, above = bool(valid.size and valid.min() < lo), bool(valid.size and valid.max() > hi)
+    return {(False, False): "neither", (True, False): "min", (False, True): "max"}.get((below, above), "both")
+
+
+def _draw_coast(ax, ds, x, y, lsm, coast, handles):
+    """The coast the call asks for: GSHHG's coasts and borders ("map"), the
+    land-sea mask's 0.5 line ("model"), both or none. Without the GSHHG
+    files, or on a grid of indices, the mask's line stands in."""
+    model = coast in ("model", "both")
+    if coast in ("map", "both"):
+        if "lon" not in ds.dims:
+            model = True
+        else:
+            try:
+                res = coasts.draw(ax, float(x.min()), float(x.max()), float(y.min()), float(y.max()))
+            except coasts.NoCoastData as e:
+                warnings.warn(f"{e}; the coast drawn is the land-sea mask's", stacklevel=2)
+                model = True
+            else:
+                handles.append(Line2D([], [], color=coasts.COLOUR, linewidth=0.8,
+                                      label=f"coast, border (GSHHG, {coasts.NAMES[res]})"))
+    if model and min(lsm.shape) >= 2 and np.nanmin(lsm) < 0.5 < np.nanmax(lsm):
+        ax.contour(x, y, lsm, levels=[0.5], colors="#7a3b00", linewidths=1.2, zorder=4)
+        handles.append(Line2D([], [], color="#7a3b00", linewidth=1.2, label="coast (land-sea mask 0.5)"))
+
+
+def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, kelvin=False, scale=None,
+               coast="map", table=DEFAULT_TABLE):
+    """The figure of plot_map and its default file name. `contours`, a
+    (field, level) pair, draws that field as labelled lines at its interval
+    instead of the shaded field's own lines; `wind`, a level in hPa or
+    "bottom", draws the wind there as barbs in knots, or as vectors when
+    `vectors`. Temperatures are in degrees Celsius unless `kelvin`. `scale`
+    is None for the field's fixed scale, (lo, hi) in the unit shown, or
+    "own" for the range of the values. `coast` is "map", "model", "both" or
+    "none" (see _draw_coast); `table` the mapping table that names the
+    soil's depths."""
+    var = resolve(var)
+    ds, valid_time = _one_time(ds)
+    k = _level_of(ds, var, level, "")
+    da = _at(ds, var, k)
+    name = os.path.basename(ds.attrs.get("work_file", "work file"))
+    record = int(da.attrs["first_record"]) + (k or 0)
+    if k is None:
+        where, tag, level_hpa = "", "", None
+    else:
+        level_hpa = float(ds["level"][k])
+        where, tag = f" at {level_hpa:g} hPa", f".{level:g}hPa"
+    output = f"{name}.{var}{tag}.png"
+
+    raw = np.asarray(da.values, dtype=np.float64)
+    values = shown_values(var, raw, kelvin)
     lsm = np.asarray(ds["lsm"].values, dtype=np.float64)
     # Soil values over the sea are the converter's fill, not data.
     sea = (lsm == 0.0) if var in SOIL else np.zeros(values.shape, dtype=bool)
     missing = np.isnan(values) & ~sea
-    empty = (values == 0.0) & ~sea if var in SOIL else np.zeros_like(missing)
+    empty = (raw == 0.0) & ~sea if var in SOIL else np.zeros_like(missing)
     shown = np.where(missing | empty | sea, np.nan, values)
     valid = shown[np.isfinite(shown)]
-    unit = _unit_shown(var, da.attrs.get("units", ""))
-    label = _with_unit(da.attrs["long_name"], unit)
+    unit = unit_shown(var, _unit_shown(var, da.attrs.get("units", "")), kelvin)
+    long_name = da.attrs["long_name"]
+    notes = []
+    if var in SOIL:
+        depth = soil.layer_depths(table).get(var)
+        if depth is not None:
+            long_name += f", {soil.describe(depth)}"
+            notes.append(f"depths from {os.path.basename(soil.table_path(table))}")
+    label = _with_unit(long_name, unit)
 
     fig = _figure(MAP_SIZE)
     ax = fig.add_subplot()
@@ -184,31 +261,42 @@ def map_figure(ds, var, level=None):
         bar.ax.set_yticklabels(["sea (0)", "land (1)"])
         bar.set_label(da.attrs["long_name"])
     else:
-        cmap_name, centred = STYLE.get(var, ("RdYlBu_r" if var.startswith("soilt") else "BrBG", False))
-        if valid.size:
-            lo, hi = float(valid.min()), float(valid.max())
-        else:
-            lo, hi = 0.0, 1.0
-        if centred:
-            hi = max(abs(lo), abs(hi)) or 1.0
-            lo = -hi
-        elif lo == hi:
-            lo, hi = lo - 0.5, hi + 0.5
+        cmap_name, _ = STYLE.get(var, ("RdYlBu_r" if var.startswith("soilt") else "BrBG", False))
+        lo, hi = _range(var, level_hpa, valid, scale, kelvin)
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap_name, vmin=lo, vmax=hi, shading="nearest")
-        bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
+        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, extend=_extend(valid, lo, hi))
         bar.set_label(label)
-        if var in CONTOURED and min(shown.shape) >= 3 and valid.size and valid.min() < valid.max():
-            lines = ax.contour(x, y, shown, levels=8, colors="k", linewidths=0.6, alpha=0.7)
-            ax.clabel(lines, fontsize=8, fmt="%g")
+        if contours is None and var in CONTOURED and min(shown.shape) >= 3:
+            draw_contours(ax, x, y, var, level_hpa, shown, kelvin)
 
-    handles = []
+    overlays = []
+    if contours is not None:
+        cvar = resolve(contours[0])
+        ck = _level_of(ds, cvar, contours[1], " (--contours FIELD:LEVEL)")
+        cda = _at(ds, cvar, ck)
+        cunit = unit_shown(cvar, _unit_shown(cvar, cda.attrs.get("units", "")), kelvin)
+        step = draw_contours(ax, x, y, cvar, None if ck is None else float(ds["level"][ck]),
+                             shown_values(cvar, np.asarray(cda.values, dtype=np.float64), kelvin), kelvin)
+        at = "" if ck is None else f" at {float(ds['level'][ck]):g} hPa"
+        every = f" every {step:g} {cunit}" if step else ""
+        overlays.append(Line2D([], [], color="k", linewidth=1.0,
+                               label=f"{cda.attrs['long_name'].lower()}{at}{every}"))
+    if wind is not None:
+        wk = 0 if wind == "bottom" else _level_index(ds, wind)
+        u = np.asarray(ds["uw"].isel(level=wk).values, dtype=np.float64)
+        v = np.asarray(ds["vw"].isel(level=wk).values, dtype=np.float64)
+        wunit = draw_wind(ax, x, y, u, v, vectors, lat=y if "lat" in ds.dims else None)
+        overlays.append(Line2D([], [], color="k", marker=r"$\rightarrow$" if vectors else r"$\urcorner$",
+                               linestyle="", markersize=10,
+                               label=f"wind at {float(ds['level'][wk]):g} hPa ({wunit})"))
+
+    handles = overlays
     if sea.any():
         ax.pcolormesh(x, y, np.where(sea, 1.0, np.nan), cmap=ListedColormap([SEA_COLOUR]), vmin=0, vmax=1,
                       shading="nearest")
         handles.append(Patch(color=SEA_COLOUR, label="sea (land-sea mask 0), not shown"))
-    if var != "lsm" and min(lsm.shape) >= 2 and np.nanmin(lsm) < 0.5 < np.nanmax(lsm):
-        ax.contour(x, y, lsm, levels=[0.5], colors="#333333", linewidths=1.2)
-        handles.append(Line2D([], [], color="#333333", linewidth=1.2, label="coast (land-sea mask 0.5)"))
+    if var != "lsm" or coast in ("map", "both"):
+        _draw_coast(ax, ds, x, y, lsm, coast if var != "lsm" else "map", handles)
     if missing.any():
         _mark(ax, x, y, missing, MISSING_COLOUR)
         handles.append(Patch(color=MISSING_COLOUR, label=f"missing (-99999.0 or NaN): {_points(missing.sum())}"))
@@ -216,7 +304,7 @@ def map_figure(ds, var, level=None):
         _mark(ax, x, y, empty, EMPTY_SOIL_COLOUR)
         handles.append(Patch(color=EMPTY_SOIL_COLOUR, label=f"0.0, empty soil cell: {_points(empty.sum())}"))
     if handles:
-        ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=len(handles),
+        ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=min(len(handles), 3),
                   frameon=False, fontsize=9)
 
     stats = "no value" if not valid.size else (
@@ -225,7 +313,7 @@ def map_figure(ds, var, level=None):
         stats = f"over land: {stats}"
     ax.grid(True, color="k", alpha=0.2, linestyle=":")  # after the meshes, which would remove it
     fig.suptitle(f"{label}{where}, {valid_time}", fontsize=15, fontweight="bold")
-    ax.set_title(f"{name}, record {record}:  {stats}", fontsize=10)
+    ax.set_title(f"{name}, record {record}:  {stats}" + "".join(f"; {n}" for n in notes), fontsize=10)
     return fig, output
 
 
