@@ -208,6 +208,17 @@ def _draw_coast(ax, ds, x, y, lsm, coast, handles):
         handles.append(Line2D([], [], color="#7a3b00", linewidth=1.2, label="coast (land-sea mask 0.5)"))
 
 
+def check_chart(ds, chart):
+    """ValueError unless the dataset holds what the Chart draws."""
+    if "time" in ds.dims:
+        ds = ds.isel(time=0)
+    _level_of(ds, chart.var, chart.level, "")
+    if chart.contours is not None:
+        _level_of(ds, resolve(chart.contours[0]), chart.contours[1], " (--contours FIELD:LEVEL)")
+    if chart.wind not in (None, "bottom"):
+        _level_index(ds, chart.wind)
+
+
 def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, kelvin=False, scale=None,
                coast="map", table=DEFAULT_TABLE):
     """The figure of plot_map and its default file name. `contours`, a

@@ -50,7 +50,8 @@ _BY_LEVEL["vw"] = _BY_LEVEL["uw"]
 _SURFACE = {
     "mslp": (960, 1050, 4), "psfc": (500, 1050, 20), "topo": (0, 5000, 500),
     "soilt1": (-30, 40, 5), "soilt2": (-30, 40, 5), "soilt3": (-20, 35, 5), "soilt4": (-20, 35, 5),
-    **{f"soilm{n}": (0, 1, 0.1) for n in range(1, 5)},
+    # Volumetric, seldom above 0.5 but over land ice (1.0).
+    **{f"soilm{n}": (0, 0.5, 0.05) for n in range(1, 5)},
 }
 
 
