@@ -12,10 +12,18 @@ import stat
 import tempfile
 from collections.abc import Iterator
 
+from .interrupt import held
+
 Path = str | os.PathLike[str]
 
 #: The tag of a temporary beside its final name: .NAME.new.XXXXXXXX.
 TEMPORARY_TAG = "new"
+
+
+def shown_name(path: Path) -> str:
+    """The name as text for a title or an attribute, which take no undecodable
+    bytes: those that are not UTF-8 as \\xHH."""
+    return os.fsencode(path).decode("utf-8", "backslashreplace")
 
 
 class NotRegularFile(OSError):
@@ -101,12 +109,16 @@ def staged(path: Path) -> Iterator[str]:
     path = os.fspath(path)
     require_writable_name(path)
     folder, name = os.path.split(path)
+    temporary = None
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAG}.", dir=folder or ".")
-        os.close(fd)
-    except OSError as e:
-        raise _cannot_write(path, e) from None
-    try:
+        # A signal that raises (i2m_common.interrupt) comes before the
+        # temporary is made or after its name is known, never between.
+        with held():
+            try:
+                fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAG}.", dir=folder or ".")
+            except OSError as e:
+                raise _cannot_write(path, e) from None
+            os.close(fd)
         try:
             yield temporary
         except OSError as e:
@@ -129,8 +141,10 @@ def staged(path: Path) -> Iterator[str]:
         except OSError as e:
             raise _cannot_write(path, e) from None
     except BaseException:
-        with contextlib.suppress(FileNotFoundError):
-            os.unlink(temporary)
+        with held():
+            if temporary is not None:
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(temporary)
         raise
     # The rename is only durable once the folder is: its failure leaves the
     # file complete under its name, so it is not reported.

@@ -17,6 +17,7 @@ import sys
 import warnings
 
 from i2m_common.files import require_writable_name
+from i2m_common.interrupt import Interrupted, die, raise_on_signals
 from i2m_common.times import parse_time
 from i2m_common.version import version
 
@@ -25,8 +26,7 @@ from .fields import FIELDS, SURFACE
 
 PROG = "i2m-view"
 
-USAGE = f"""{PROG} map WORK_FILE... FIELD[:HPA][,...] [--level HPA[,...]] [--preset NAME[,...]] [OVERLAYS] [SCALES]
-              [--time YYYYMMDDHH] [--gdsinfo FILE] [-o PNG | -d FOLDER]
+USAGE = f"""{PROG} map WORK_FILE... FIELD[:HPA][,...] [--level HPA[,...]] [--preset NAME[,...]] [MAP OPTIONS] [-o PNG | -d FOLDER]
    or: {PROG} profile WORK_FILE (-p I,J | --latlon LAT,LON) [--time YYYYMMDDHH] [--gdsinfo FILE] [-o PNG]
    or: {PROG} sounding WORK_FILE (-p I,J | --latlon LAT,LON) [--time YYYYMMDDHH] [--gdsinfo FILE] [-o PNG]
    or: {PROG} export WORK_FILE -o NETCDF [--time YYYYMMDDHH] [--reference-time YYYYMMDDHH] [--gdsinfo FILE]
@@ -390,10 +390,12 @@ def main(argv=None):
 
 
 def _say(line):
-    """Prints the name written; 2 when standard output cannot take it."""
+    """Prints the name written, its bytes as the file system has them; 2
+    when standard output cannot take it."""
     try:
-        print(line)
         sys.stdout.flush()
+        sys.stdout.buffer.write(os.fsencode(line) + b"\n")
+        sys.stdout.buffer.flush()
     except OSError as e:
         print(f"{PROG}: standard output: {e.strerror}", file=sys.stderr)
         return 2
@@ -408,8 +410,11 @@ def run():
     # has done yet; under an address-space limit (ulimit -v) that start-up
     # waits for ever instead of failing.
     os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+    raise_on_signals()
     try:
         status = main()
+    except Interrupted as e:
+        die(e.signum)
     except SystemExit as e:
         status = e.code if isinstance(e.code, int) else 2
     except MemoryError:

@@ -1,11 +1,10 @@
 """Many maps in one call: the charts asked for, each work file times each
 field and level and each preset, checked against the files before the
-first is drawn, then drawn one after another on the same scales."""
+first is drawn, then drawn one after another on the same scales. Only the
+scales over many files need numpy, which --help does without."""
 
 import os
 from dataclasses import dataclass, replace
-
-import numpy as np
 
 from .fields import FIELDS, SOIL
 from .names import resolve
@@ -81,6 +80,8 @@ def with_levels(chart):
 def shaded_values(ds, chart, kelvin):
     """The values a chart shades, in the unit shown, the sea left out of the
     soil fields, and empty soil cells; a flat array of the finite ones."""
+    import numpy as np
+
     if "time" in ds.dims:
         ds = ds.isel(time=0)
     da = ds[chart.var]
@@ -96,6 +97,8 @@ def shaded_values(ds, chart, kelvin):
 
 def common_ranges(datasets, charts, kelvin):
     """{(field, level): (lo, hi)} over every work file: one scale for all times."""
+    import numpy as np
+
     found = {}
     for ds in datasets:
         for chart in charts:

@@ -18,7 +18,7 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
-from i2m_common.files import staged  # noqa: E402
+from i2m_common.files import shown_name, staged  # noqa: E402
 
 from . import coasts, soil  # noqa: E402
 from .fields import FIELDS, SOIL  # noqa: E402
@@ -234,14 +234,15 @@ def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, 
     ds, valid_time = _one_time(ds)
     k = _level_of(ds, var, level, "")
     da = _at(ds, var, k)
-    name = os.path.basename(ds.attrs.get("work_file", "work file"))
+    base = os.path.basename(ds.attrs.get("work_file", "work file"))
+    name = shown_name(base)
     record = int(da.attrs["first_record"]) + (k or 0)
     if k is None:
         where, tag, level_hpa = "", "", None
     else:
         level_hpa = float(ds["level"][k])
         where, tag = f" at {level_hpa:g} hPa", f".{level:g}hPa"
-    output = f"{name}.{var}{tag}.png"
+    output = f"{base}.{var}{tag}.png"
 
     raw = np.asarray(da.values, dtype=np.float64)
     values = shown_values(var, raw, kelvin)
@@ -275,7 +276,11 @@ def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, 
         cmap_name, _ = STYLE.get(var, ("RdYlBu_r" if var.startswith("soilt") else "BrBG", False))
         lo, hi = _range(var, level_hpa, valid, scale, kelvin)
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap_name, vmin=lo, vmax=hi, shading="nearest")
-        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, extend=_extend(valid, lo, hi))
+        # A fixed scale has its arrows whatever the values, so that the bars
+        # of every time look alike.
+        extend = _extend(valid, lo, hi) if scale == "own" or default_scale(var, level_hpa) is None and scale is None \
+            else "both"
+        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, extend=extend)
         bar.set_label(label)
         if contours is None and var in CONTOURED and min(shown.shape) >= 3:
             draw_contours(ax, x, y, var, level_hpa, shown, kelvin)
@@ -350,9 +355,10 @@ def plot_profile(ds, i, j, output=None):
         raise ValueError(f"grid point ({i}, {j}) is outside the {nx} x {ny} grid")
     if ds.sizes["level"] == 0:
         raise ValueError("the work file has no level")
-    name = os.path.basename(ds.attrs.get("work_file", "work file"))
+    base = os.path.basename(ds.attrs.get("work_file", "work file"))
+    name = shown_name(base)
     if output is None:
-        output = f"{name}.profile.{i}.{j}.png"
+        output = f"{base}.profile.{i}.{j}.png"
     col = ds.isel({xdim: i - 1, ydim: j - 1})
     p = ds["level"].values
     psfc = float(col["psfc"])

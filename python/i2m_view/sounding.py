@@ -13,6 +13,8 @@ import numpy as np
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch
 
+from i2m_common.files import shown_name
+
 from .overlays import KNOTS_PER_MS
 from .plot import _figure, _one_time, _place, _save
 from .scales import CELSIUS_OFFSET
@@ -113,9 +115,10 @@ def plot_sounding(ds, i, j, output=None):
         raise ValueError(f"grid point ({i}, {j}) is outside the {nx} x {ny} grid")
     if ds.sizes["level"] == 0:
         raise ValueError("the work file has no level")
-    name = os.path.basename(ds.attrs.get("work_file", "work file"))
+    base = os.path.basename(ds.attrs.get("work_file", "work file"))
+    name = shown_name(base)
     if output is None:
-        output = f"{name}.sounding.{i}.{j}.png"
+        output = f"{base}.sounding.{i}.{j}.png"
     col = ds.isel({xdim: i - 1, ydim: j - 1})
     p = np.asarray(ds["level"].values, dtype=np.float64)
     t = np.asarray(col["tp"].values, dtype=np.float64) - CELSIUS_OFFSET

@@ -116,7 +116,7 @@ def test_a_file_that_shrinks_while_it_is_drawn_is_status_2(here, capsys, monkeyp
 def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch):
     import i2m_view.plot
 
-    def exhausted(*_args):
+    def exhausted(*_args, **_options):
         raise MemoryError()
 
     monkeypatch.setattr(i2m_view.plot, "plot_map", exhausted)
@@ -203,7 +203,7 @@ def test_help_shows_every_command_and_option(capsys):
     with pytest.raises(SystemExit):
         main(["--help"])
     text = capsys.readouterr().out
-    assert text.startswith("Usage: i2m-view map WORK_FILE FIELD ")
+    assert text.startswith("Usage: i2m-view map WORK_FILE... FIELD")
     for command, sub in _commands().items():
         assert f"   or: i2m-view {command} " in text or text.startswith(f"Usage: i2m-view {command} ")
         for action in sub._actions:

@@ -40,10 +40,10 @@ def test_profile_is_a_png_of_the_fixed_size(work_file, tmp_path):
 
 
 @pytest.mark.parametrize("var, level, title", [
-    ("tp", 975.0, "Air temperature (K) at 975 hPa, valid 2011-10-11 06 UTC"),
+    ("tp", 975.0, "Air temperature (°C) at 975 hPa, valid 2011-10-11 06 UTC"),
     ("mslp", None, "Mean sea-level pressure (hPa), valid 2011-10-11 06 UTC"),
-    ("soilt1", None, "Soil temperature, layer 1 (K), valid 2011-10-11 06 UTC"),
-    ("soilm3", None, "Soil moisture, layer 3 (fraction), valid 2011-10-11 06 UTC"),
+    ("soilt1", None, "Soil temperature, layer 1, 0-40 cm (°C), valid 2011-10-11 06 UTC"),
+    ("soilm3", None, "Soil moisture, layer 3, 40-200 cm (fraction), valid 2011-10-11 06 UTC"),
     ("lsm", None, "Land-sea mask, valid 2011-10-11 06 UTC"),
 ])
 def test_title_names_field_level_time_and_unit(work_file, var, level, title):
@@ -65,7 +65,7 @@ def test_soil_maps_mask_the_sea(work_file):
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
     assert "sea (land-sea mask 0), not shown" in labels
     assert "0.0, empty soil cell: 2 points" in labels
-    assert ax.get_title().endswith("over land: min 281.676, max 288.825, mean 285.25 K")
+    assert ax.get_title().endswith("over land: min 8.52596, max 15.675, mean 12.1005 °C; depths from gfs.table")
     fig, _ = map_figure(open_work_file(work_file), "topo")
     assert "sea (land-sea mask 0), not shown" not in [t.get_text() for t in fig.axes[0].get_legend().get_texts()]
 
