@@ -60,7 +60,8 @@ def draw_wind(ax, x, y, u, v, vectors=False, lat=None):
     uu, vv = uu[ok], vv[ok]
     if vectors:
         q = ax.quiver(xx, yy, uu, vv, color="k", zorder=6, width=0.0025)
-        ax.quiverkey(q, 0.98, 1.01, 20.0, "20 m/s", labelpos="W", coordinates="axes", fontproperties={"size": 8})
+        ax.quiverkey(q, 0.8, 0.03, 20.0, "20 m/s", labelpos="W", coordinates="axes", fontproperties={"size": 8},
+                     zorder=7)
         return "m/s"
     flip = (yy < 0) if lat is not None else np.zeros(yy.shape, dtype=bool)
     ax.barbs(xx, yy, uu * KNOTS_PER_MS, vv * KNOTS_PER_MS, length=5.5, linewidth=0.7, color="k", zorder=6,

@@ -30,6 +30,9 @@ from .soil import DEFAULT_TABLE  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
+# In figure fractions: the map, its colour bar at the right.
+MAP_AXES = (0.075, 0.135, 0.8, 0.77)
+BAR_AXES = (0.9, 0.18, 0.018, 0.68)
 PROFILE_SIZE = (1200, 750)
 
 MISSING_COLOUR = "#8c8c8c"
@@ -181,11 +184,6 @@ def _range(var, level, valid, scale, kelvin):
     return lo, hi
 
 
-def _extend(valid, lo, hi):
-    below, above = bool(valid.size and valid.min() < lo), bool(valid.size and valid.max() > hi)
-    return {(False, False): "neither", (True, False): "min", (False, True): "max"}.get((below, above), "both")
-
-
 def _draw_coast(ax, ds, x, y, lsm, coast, handles):
     """The coast the call asks for: GSHHG's coasts and borders ("map"), the
     land-sea mask's 0.5 line ("model"), both or none. Without the GSHHG
@@ -263,24 +261,25 @@ def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, 
             notes.append(f"depths from {os.path.basename(soil.table_path(table))}")
     label = _with_unit(long_name, unit)
 
-    fig = _figure(MAP_SIZE)
-    ax = fig.add_subplot()
+    # One fixed layout for every map, whatever its values: the charts of a
+    # batch's times lie on top of each other.
+    fig = plt.figure(figsize=(MAP_SIZE[0] / DPI, MAP_SIZE[1] / DPI), dpi=DPI)
+    ax = fig.add_axes(MAP_AXES)
+    cax = fig.add_axes(BAR_AXES)
     x, y = _geo_axes(ax, ds)
     if var == "lsm":
         cmap = ListedColormap(["#6baed6", "#a1d99b"])
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap, norm=BoundaryNorm([-0.5, 0.5, 1.5], 2), shading="nearest")
-        bar = fig.colorbar(mesh, ax=ax, ticks=[0, 1], shrink=0.85)
+        bar = fig.colorbar(mesh, cax=cax, ticks=[0, 1])
         bar.ax.set_yticklabels(["sea (0)", "land (1)"])
         bar.set_label(da.attrs["long_name"])
     else:
         cmap_name, _ = STYLE.get(var, ("RdYlBu_r" if var.startswith("soilt") else "BrBG", False))
         lo, hi = _range(var, level_hpa, valid, scale, kelvin)
         mesh = ax.pcolormesh(x, y, shown, cmap=cmap_name, vmin=lo, vmax=hi, shading="nearest")
-        # A fixed scale has its arrows whatever the values, so that the bars
-        # of every time look alike.
-        extend = _extend(valid, lo, hi) if scale == "own" or default_scale(var, level_hpa) is None and scale is None \
-            else "both"
-        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, extend=extend)
+        # Arrows whatever the values, so that the bars of every time look
+        # alike and the layout does not move with the values.
+        bar = fig.colorbar(mesh, cax=cax, extend="both")
         bar.set_label(label)
         if contours is None and var in CONTOURED and min(shown.shape) >= 3:
             draw_contours(ax, x, y, var, level_hpa, shown, kelvin)
@@ -320,7 +319,8 @@ def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, 
         _mark(ax, x, y, empty, EMPTY_SOIL_COLOUR)
         handles.append(Patch(color=EMPTY_SOIL_COLOUR, label=f"0.0, empty soil cell: {_points(empty.sum())}"))
     if handles:
-        ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=min(len(handles), 3),
+        ax.legend(handles=handles, loc="lower center", bbox_to_anchor=(0.5, 0.005), bbox_transform=fig.transFigure,
+                  ncol=min(len(handles), 3),
                   frameon=False, fontsize=9)
 
     stats = "no value" if not valid.size else (
@@ -328,7 +328,7 @@ def map_figure(ds, var, level=None, *, contours=None, wind=None, vectors=False, 
     if sea.any():
         stats = f"over land: {stats}"
     ax.grid(True, color="k", alpha=0.2, linestyle=":")  # after the meshes, which would remove it
-    fig.suptitle(f"{label}{where}, {valid_time}", fontsize=15, fontweight="bold")
+    fig.suptitle(f"{label}{where}, {valid_time}", fontsize=15, fontweight="bold", y=0.985)
     ax.set_title(f"{name}, record {record}:  {stats}" + "".join(f"; {n}" for n in notes), fontsize=10)
     return fig, output
 
