@@ -108,6 +108,12 @@ def _backdrop(ax, bottom, top):
 def plot_sounding(ds, i, j, output=None):
     """Draws the skew-T log-p diagram of grid point (i, j), from 1, as a PNG
     of SIZE pixels; returns the path written."""
+    fig, name = sounding_figure(ds, i, j)
+    return _save(fig, output or name)
+
+
+def sounding_figure(ds, i, j):
+    """The figure of plot_sounding and its default file name."""
     ds, valid_time = _one_time(ds)
     ydim, xdim = ds["lsm"].dims
     nx, ny = ds.sizes[xdim], ds.sizes[ydim]
@@ -117,8 +123,6 @@ def plot_sounding(ds, i, j, output=None):
         raise ValueError("the work file has no level")
     base = os.path.basename(ds.attrs.get("work_file", "work file"))
     name = shown_name(base)
-    if output is None:
-        output = f"{base}.sounding.{i}.{j}.png"
     col = ds.isel({xdim: i - 1, ydim: j - 1})
     p = np.asarray(ds["level"].values, dtype=np.float64)
     t = np.asarray(col["tp"].values, dtype=np.float64) - CELSIUS_OFFSET
@@ -184,5 +188,5 @@ def plot_sounding(ds, i, j, output=None):
         where = f"grid point i = {i}, j = {j}"
     fig.suptitle(f"Sounding at {where}, {valid_time}", fontsize=14, fontweight="bold")
     ax.set_title(f"{name}. Surface pressure {psfc:.1f} hPa, topography {float(col['topo']):.0f} m", fontsize=10)
-    return _save(fig, output)
+    return fig, f"{base}.sounding.{i}.{j}.png"
 
