@@ -370,8 +370,15 @@ def _status(e):
     return None
 
 
+def _complain(line):
+    """One line on standard error; the names in it as their bytes, as typed."""
+    sys.stderr.flush()
+    sys.stderr.buffer.write(f"{PROG}: {line}\n".encode("utf-8", "surrogateescape"))
+    sys.stderr.buffer.flush()
+
+
 def _warn(message, category, filename, lineno, file=None, line=None):
-    print(f"{PROG}: warning: {message}", file=sys.stderr)
+    _complain(f"warning: {message}")
 
 
 def main(argv=None):
@@ -385,7 +392,7 @@ def main(argv=None):
             found = _status(e)
             if found is None:
                 raise
-            print(f"{PROG}: {found[1]}", file=sys.stderr)
+            _complain(found[1])
             return found[0]
 
 

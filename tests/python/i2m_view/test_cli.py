@@ -88,12 +88,19 @@ def test_faults_are_one_line_and_a_status(here, capsys, args, status, line):
     (["profile", "fx.MULwrk"], "one of the arguments -p/--point --latlon is required"),
     (["map", "fx.MULwrk", "tp", "--time", "now"], "argument --time: 'now' is not a time YYYYMMDDHH"),
     (["export", "fx.MULwrk"], "the following arguments are required: -o/--output"),
+    # An empty name is no name: not the default one in its place.
+    (["map", "fx.MULwrk", "tp", "--level", "975", "-o", ""], "argument -o/--output: an empty name"),
+    (["map", "fx.MULwrk", "tp", "--level", "975", "-d", ""], "argument -d/--directory: an empty name"),
+    (["profile", "fx.MULwrk", "-p", "1,1", "-o", ""], "argument -o/--output: an empty name"),
+    (["sounding", "fx.MULwrk", "-p", "1,1", "-o", ""], "argument -o/--output: an empty name"),
+    (["export", "fx.MULwrk", "-o", ""], "argument -o/--output: an empty name"),
 ])
 def test_usage_errors_name_the_command(here, capsys, args, line):
     assert status_of(args) == 2
     err = capsys.readouterr().err
     assert err.startswith(f"Usage: i2m-view {args[0]} ")
     assert err.endswith(f"i2m-view {args[0]}: {line}\n")
+    assert sorted(os.listdir(here)) == ["fx.MULwrk", "fx.MULwrk.gdsinfo"]
 
 
 def test_a_file_that_shrinks_while_it_is_drawn_is_status_2(here, capsys, monkeypatch):

@@ -1,6 +1,9 @@
 import struct
 
+import numpy as np
 import pytest
+
+import fixture
 
 from i2m_view import names, open_work_file
 from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, map_figure, plot_map, plot_profile
@@ -80,3 +83,18 @@ def test_fields_go_by_their_grib_and_cf_names(name, var):
 def test_soil_temperature_names_no_layer():
     with pytest.raises(ValueError, match="no field 'soil_temperature'"):
         names.resolve("soil_temperature")
+
+
+@pytest.mark.parametrize("var, first", [("uw", 1), ("ht", 2 * 3 + 1), ("tp", 4 * 3 + 1)])
+def test_the_subtitle_names_the_record_drawn(work_file, var, first):
+    r = fixture.records()
+    for k, level in enumerate((1000.0, 975.0, 950.0)):
+        fig, _ = map_figure(open_work_file(work_file), var, level, kelvin=True, scale="own")
+        title = fig.axes[0].get_title()
+        assert title.startswith(f"fx.MULwrk, record {first + k}:  "), title
+        # The values drawn are those of that record.
+        values = r[first + k - 1].astype(np.float64)
+        values = values[(values != -99999.0) & np.isfinite(values)]
+        assert f"min {values.min():.6g}, max {values.max():.6g}" in title
+    fig, _ = map_figure(open_work_file(work_file), "soilm4")
+    assert fig.axes[0].get_title().startswith("fx.MULwrk, record 27:  ")
