@@ -12,12 +12,10 @@ import stat
 import tempfile
 from collections.abc import Iterator
 
+from .chain import TEMPORARY_TAGS
 from .interrupt import held
 
 Path = str | os.PathLike[str]
-
-#: The tag of a temporary beside its final name: .NAME.new.XXXXXXXX.
-TEMPORARY_TAG = "new"
 
 
 def shown_name(path: Path) -> str:
@@ -115,7 +113,7 @@ def staged(path: Path) -> Iterator[str]:
         # temporary is made or after its name is known, never between.
         with held():
             try:
-                fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAG}.", dir=folder or ".")
+                fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAGS['python']}.", dir=folder or ".")
             except OSError as e:
                 raise _cannot_write(path, e) from None
             os.close(fd)

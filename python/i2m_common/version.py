@@ -62,5 +62,6 @@ def source_version(root: pathlib.Path) -> str:
     tagged = _git(root, "rev-parse", "-q", "--verify", f"refs/tags/v{release}^{{commit}}")
     if tagged == head and not changes:
         return release
-    built = f"{release}+git{_git(root, 'rev-list', '--count', 'HEAD')}.{_git(root, 'rev-parse', '--short', 'HEAD')}"
+    count, commit = _git(root, "rev-list", "--count", "HEAD"), _git(root, "rev-parse", "--short", "HEAD")
+    built = f"{release}+git{count}.{commit}"
     return built + ".dirty" if changes else built

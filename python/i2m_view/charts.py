@@ -15,7 +15,7 @@ from .scales import shown_values
 class Chart:
     var: str
     level: float | None = None
-    contours: tuple | None = None  # (field, level or None for the chart's own)
+    contours: tuple[str, float | None] | None = None  # (field, level or None for the chart's own)
     wind: float | str | None = None  # hPa, or "bottom"
     preset: str | None = None
 
@@ -99,7 +99,7 @@ def common_ranges(datasets, charts, kelvin):
     """{(field, level): (lo, hi)} over every work file: one scale for all times."""
     import numpy as np
 
-    found = {}
+    found: dict[tuple[str, float | None], tuple[float, float]] = {}
     for ds in datasets:
         for chart in charts:
             values = shaded_values(ds, chart, kelvin)

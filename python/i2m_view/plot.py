@@ -364,7 +364,7 @@ def plot_profile(ds, i, j, output=None):
     psfc = float(col["psfc"])
     bottom = max(float(np.max(p)), psfc if np.isfinite(psfc) else 0.0) * 1.03
 
-    panels = [
+    panels: list[tuple[str, list[tuple[str, str | None, str, float]]]] = [
         ("Wind (m/s)", [("uw", "u, zonal", "#1f77b4", 1.0), ("vw", "v, meridional", "#ff7f0e", 1.0)]),
         ("Temperature (K)", [("tp", None, "#d62728", 1.0)]),
         ("Specific humidity (g/kg)", [("qnew2", None, "#2ca02c", 1000.0)]),

@@ -21,7 +21,7 @@ class Scale:
     hi: float
     step: float  # the contour interval
 
-    def levels(self, lo=None, hi=None):
+    def levels(self, lo: float | None = None, hi: float | None = None) -> list[float]:
         """The contour values, multiples of the interval, from lo to hi (by
         default the scale's own range)."""
         lo = self.lo if lo is None else lo
@@ -31,7 +31,9 @@ class Scale:
 
 
 # hPa: (lo, hi, interval) in the unit shown by default (°C for temperatures).
-_BY_LEVEL = {
+Range = tuple[float, float, float]
+
+_BY_LEVEL: dict[str, dict[int, Range]] = {
     "tp": {1000: (-40, 40, 4), 925: (-40, 36, 4), 850: (-40, 32, 4), 700: (-44, 20, 4), 500: (-56, 4, 4),
            400: (-64, -8, 4), 300: (-72, -20, 4), 250: (-72, -28, 4), 200: (-76, -36, 4), 150: (-84, -40, 4),
            100: (-88, -48, 4), 50: (-88, -36, 4), 10: (-80, -16, 4)},
@@ -47,7 +49,7 @@ _BY_LEVEL = {
 }
 _BY_LEVEL["vw"] = _BY_LEVEL["uw"]
 
-_SURFACE = {
+_SURFACE: dict[str, Range] = {
     "mslp": (960, 1050, 4), "psfc": (500, 1050, 20), "topo": (0, 5000, 500),
     "soilt1": (-30, 40, 5), "soilt2": (-30, 40, 5), "soilt3": (-20, 35, 5), "soilt4": (-20, 35, 5),
     # Volumetric, seldom above 0.5 but over land ice (1.0).
@@ -55,7 +57,7 @@ _SURFACE = {
 }
 
 
-def unit_shown(var, unit, kelvin=False):
+def unit_shown(var: str, unit: str, kelvin: bool = False) -> str:
     """The unit a chart shows `var` in, given the file's unit."""
     return "°C" if var in TEMPERATURES and not kelvin else unit
 
@@ -65,18 +67,19 @@ def shown_values(var, values, kelvin=False):
     return values - CELSIUS_OFFSET if var in TEMPERATURES and not kelvin else values
 
 
-def _to_unit(var, lo, hi, kelvin):
+def _to_unit(var: str, lo: float, hi: float, kelvin: bool) -> tuple[float, float]:
     if var in TEMPERATURES and kelvin:
         return lo + CELSIUS_OFFSET, hi + CELSIUS_OFFSET
     return lo, hi
 
 
-def default_scale(var, level=None, kelvin=False):
+def default_scale(var: str, level: float | None = None, kelvin: bool = False) -> Scale | None:
     """The fixed Scale of `var` (at `level` hPa for a 3D field), in the unit
     shown; None for a field without one (the land-sea mask)."""
     if var in _SURFACE:
         lo, hi, step = _SURFACE[var]
-        return Scale(*_to_unit(var, lo, hi, kelvin), step)
+        lo, hi = _to_unit(var, lo, hi, kelvin)
+        return Scale(lo, hi, step)
     table = _BY_LEVEL.get(var)
     if table is None or level is None:
         return None
@@ -93,4 +96,5 @@ def default_scale(var, level=None, kelvin=False):
         lo = table[below][0] + w * (table[above][0] - table[below][0])
         hi = table[below][1] + w * (table[above][1] - table[below][1])
         lo, hi = math.floor(lo / step) * step, math.ceil(hi / step) * step
-    return Scale(*_to_unit(var, lo, hi, kelvin), step)
+    lo, hi = _to_unit(var, lo, hi, kelvin)
+    return Scale(lo, hi, step)

@@ -40,7 +40,7 @@ def layer_depths(name=DEFAULT_TABLE):
     """{soil variable (soilt1 ... soilm4): (top, bottom) in cm} of the table."""
     path = table_path(name)
     text = read_regular(path, TABLE_LIMIT).decode("utf-8", "replace")
-    spans = {}
+    spans: dict[str, tuple[float, float]] = {}
     for number, line in enumerate(text.splitlines(), start=1):
         words = line.split("#", 1)[0].split()
         if len(words) < 4 or not words[0].startswith("soil"):

@@ -89,8 +89,8 @@ def skewed(t_c, p):
 
 def _backdrop(ax, bottom, top):
     p = np.geomspace(bottom, top, 60)
-    for t in range(-120, 60, 10):
-        ax.plot(skewed(np.full_like(p, t), p), p, color="#999999", linewidth=0.6, zorder=1)
+    for isotherm in range(-120, 60, 10):
+        ax.plot(skewed(np.full_like(p, isotherm), p), p, color="#999999", linewidth=0.6, zorder=1)
     for theta in range(-30, 210, 10):
         ax.plot(skewed(dry_adiabat(theta, p), p), p, color="#c2662d", linewidth=0.6, alpha=0.6, zorder=1)
     starts = np.arange(-20.0, 41.0, 4.0)
@@ -98,7 +98,7 @@ def _backdrop(ax, bottom, top):
     for row in moist:
         ax.plot(skewed(row, p), p, color="#2c7fb8", linewidth=0.6, linestyle="--", alpha=0.7, zorder=1)
     low = p[p >= 600.0]
-    for w in (0.4, 1, 2, 4, 7, 10, 16, 24):
+    for w in (0.4, 1.0, 2.0, 4.0, 7.0, 10.0, 16.0, 24.0):
         t = mixing_ratio_line(w, low)
         ax.plot(skewed(t, low), low, color="#31a354", linewidth=0.7, linestyle=":", zorder=1)
         ax.text(skewed(t[-1], low[-1]), low[-1] * 0.985, f"{w:g}", color="#31a354", fontsize=7, ha="center",

@@ -1,7 +1,7 @@
 import pytest
 
 from i2m_batch import engine_slurm, memory
-from i2m_batch.gribfiles import time_key
+from i2m_batch.gribfiles import GribFile, time_key
 
 GIB = 1 << 30
 
@@ -25,9 +25,9 @@ def test_jobs_are_capped_by_memory(requested, most, free, want):
 
 
 def test_need_grows_with_messages_and_points():
-    gfs = [{"messages": 344, "points": 144 * 73}]
+    gfs = [GribFile("gfs.grb", messages=344, points=144 * 73)]
     assert 40 << 20 < memory.need(gfs) < 60 << 20
-    big = [{"messages": 248, "points": 1200 * 1000}]
+    big = [GribFile("big.grb", messages=248, points=1200 * 1000)]
     assert 1.3 * GIB < memory.need(big) < 1.6 * GIB
 
 

@@ -1,30 +1,36 @@
-import json
-
 import pytest
 
 from i2m_batch.case import Case
+from i2m_batch.documents import AttemptRecord, Prepared, Result
+from i2m_batch.files import write_document
 from i2m_batch.locks import Lock
 
 
-def _write(folder, name, value):
-    (folder / name).write_text(json.dumps(value))
+def _attempt(preparation, attempt):
+    return AttemptRecord(attempt=attempt, preparation=preparation, host="h", started="s", options=[])
+
+
+def _result(attempt, state):
+    return Result(state=state, program=None, status=0, reason=None, attempt=attempt, preparation=2, seconds=1.0,
+                  bytes=0, ended="e")
 
 
 @pytest.mark.parametrize("attempt, result, want", [
     (None, None, "pending"),
-    ({"preparation": 1, "attempt": 1}, None, "pending"),       # an attempt of the earlier preparation
-    ({"preparation": 2, "attempt": 3}, None, "interrupted"),
-    ({"preparation": 2, "attempt": 3}, {"attempt": 2, "state": "ok"}, "interrupted"),  # an older result
-    ({"preparation": 2, "attempt": 3}, {"attempt": 3, "state": "failed"}, "failed"),
+    (_attempt(1, 1), None, "pending"),       # an attempt of the earlier preparation
+    (_attempt(2, 3), None, "interrupted"),
+    (_attempt(2, 3), _result(2, "ok"), "interrupted"),  # an older result
+    (_attempt(2, 3), _result(3, "failed"), "failed"),
 ])
 def test_state_of_a_case(tmp_path, attempt, result, want):
     folder = tmp_path / "2011101106"
     folder.mkdir()
-    _write(folder, "case.json", {"preparation": 2})
+    write_document(str(folder / "case.json"), Prepared(files=[], need=0, options=[], programs={}, time="2011101106",
+                                                       preparation=2, prepared="p"))
     if attempt:
-        _write(folder, "attempt.json", attempt)
+        write_document(str(folder / "attempt.json"), attempt)
     if result:
-        _write(folder, "result.json", result)
+        write_document(str(folder / "result.json"), result)
     assert Case(str(folder)).state()[0] == want
     with Lock(str(folder / ".lock")):
         assert Case(str(folder)).state()[0] == "running"
