@@ -43,9 +43,11 @@ def _read(kind, res):
     """(bins: list of (first segment, count) by bin, the segments' point
     ranges, their kinds, the points as degrees from their bin's corner, the
     bin layout)."""
-    import netCDF4
-
     path = os.path.join(GSHHG, f"binned_{kind}_{res}.nc")
+    try:
+        import netCDF4
+    except ImportError:
+        raise NoCoastData(f"{path} needs the Python module netCDF4 (Debian: python3-netcdf4)") from None
     try:
         nc = netCDF4.Dataset(path)
     except OSError:

@@ -8,6 +8,7 @@ import matplotlib.image
 import numpy as np
 import pytest
 
+import gfs
 import programs
 from i2m_view import open_work_file
 from i2m_view.plot import MAP_SIZE, map_figure
@@ -163,3 +164,24 @@ def test_charts_that_would_share_a_name_are_refused(gfs_window, gfs_globe, tmp_p
     assert done.stderr == (f"i2m-view: two charts would be written as {gfs_window[OCT].name}.lsm.png: of "
                            f"{gfs_window[OCT]} and {gfs_globe}\n")
     assert sorted(os.listdir(tmp_path)) == ["i2m-view"]
+
+
+def test_the_example_of_the_page_runs_as_printed(tmp_path):
+    page = (programs.SOURCE / "docs" / "python.md").read_text()
+    block = page[page.index("a sounding over the Alps and a profile:\n\n"):].split("\n\n")[1]
+    commands = [line.strip() for line in block.splitlines()]
+    assert commands[0] == "mkdir charts" and all(c.startswith("i2m-view ") for c in commands[1:])
+    for t, sample in gfs.TIMES.items():
+        (tmp_path / "cases" / t).mkdir(parents=True)
+        gfs.convert(tmp_path / "cases" / t, sample, gfs.WINDOW)
+    programs.make(tmp_path / "cases")
+    env = {"PATH": f"{tmp_path / 'cases'}:{os.environ['PATH']}"}
+    for command in commands:
+        done = programs.run("/bin/bash", ["-c", command], tmp_path, env=env, timeout=300)
+        assert (done.returncode, done.stderr) == (0, ""), command
+    charts = sorted(os.listdir(tmp_path / "charts"))
+    assert charts == sorted(f"fields_{t}.bin.MULwrk.{c}.png" for t in gfs.TIMES
+                            for c in ("tp.850hPa", "ht.500hPa", "z500", "t850", "msl"))
+    for name in ("jet.png", "fields_2011101100.bin.MULwrk.sounding.16.11.png",
+                 "fields_2011101100.bin.MULwrk.profile.5.5.png"):
+        assert matplotlib.image.imread(tmp_path / name).shape[2] == 4
