@@ -145,6 +145,10 @@ def test_many_charts_in_one_call_write_what_they_say(gfs_window, tmp_path):
     (["tp", "--level", "850", "-d", "nosuch"], "nosuch: No such file or directory"),
     (["--preset", "z700"], "no preset 'z700'; the presets are z500, t850, msl"),
     (["tp", "--level", "850", "--range", "-10,10,1"], None),
+    (["tp,mslp", "--level", "850", "--range=960,1000"], "--range MIN,MAX is for a call of one field: write "
+                                                        "--range FIELD=MIN,MAX"),
+    (["tp", "--level", "850", "--contours", "ht:875"], "no level at 875 hPa"),
+    (["tp", "--level", "850", "--wind", "875"], "no level at 875 hPa"),
 ])
 def test_a_many_charts_call_that_cannot_be_drawn_writes_nothing(gfs_window, tmp_path, args, line):
     script = programs.make(tmp_path)
@@ -185,3 +189,11 @@ def test_the_example_of_the_page_runs_as_printed(tmp_path):
     for name in ("jet.png", "fields_2011101100.bin.MULwrk.sounding.16.11.png",
                  "fields_2011101100.bin.MULwrk.profile.5.5.png"):
         assert matplotlib.image.imread(tmp_path / name).shape[2] == 4
+
+
+def test_a_range_goes_to_its_field_and_level_first():
+    from i2m_view.charts import Chart, range_for
+    ranges = {("tp", 850.0): (1.0, 2.0), ("tp", None): (3.0, 4.0), None: (5.0, 6.0)}
+    assert [range_for(ranges, Chart(v, level)) for v, level in (("tp", 850.0), ("tp", 500.0), ("mslp", None))] == [
+        (1.0, 2.0), (3.0, 4.0), (5.0, 6.0)]
+    assert range_for({}, Chart("tp", 850.0)) is None
