@@ -124,6 +124,8 @@ def _commands(sub, common):
     from .charts import PRESET_HELP
 
     m = sub.add_parser("map", prog=f"{PROG} map", parents=[common], help="fields as maps (PNG), many at once",
+                       usage=f"{PROG} map WORK_FILE... FIELD[:HPA][,FIELD[:HPA]...] [--level HPA[,...]] "
+                             "[--preset NAME[,...]] [options] [-o PNG | -d FOLDER]",
                        description="Draw fields as maps: levels of 3D fields or surface fields, of one or many "
                                    "work files (such as a batch's times), one PNG per chart. Every chart of a "
                                    "field and level has the same fixed scale (docs/python.md), so that times "
