@@ -23,7 +23,6 @@ from i2m_common.times import parse_time
 from i2m_common.version import version
 
 from . import names
-from .fields import FIELDS, SURFACE
 
 PROG = "i2m-view"
 

@@ -6,6 +6,7 @@ Both draw on a figure of fixed pixel size and write a PNG.
 import math
 import os
 import warnings
+from dataclasses import dataclass
 
 import matplotlib
 
@@ -345,9 +346,19 @@ def _pressure_axis(ax, levels, bottom):
     ax.grid(True, color="k", alpha=0.15, linestyle=":")
 
 
-def plot_profile(ds, i, j, output=None):
-    """Draws the vertical profiles of the five 3D fields at grid point (i, j),
-    from 1, as a PNG of PROFILE_SIZE pixels; returns the path written."""
+@dataclass
+class Column:
+    """The grid point (i, j), from 1, of a dataset at its one time."""
+    ds: object
+    col: object
+    valid_time: str
+    base: str  # the work file's name, for file names
+    name: str  # and for titles
+    where: str
+
+
+def column(ds, i, j):
+    """The Column at (i, j); ValueError for a point outside the grid or a file without levels."""
     ds, valid_time = _one_time(ds)
     ydim, xdim = ds["lsm"].dims
     nx, ny = ds.sizes[xdim], ds.sizes[ydim]
@@ -356,10 +367,21 @@ def plot_profile(ds, i, j, output=None):
     if ds.sizes["level"] == 0:
         raise ValueError("the work file has no level")
     base = os.path.basename(ds.attrs.get("work_file", "work file"))
-    name = shown_name(base)
-    if output is None:
-        output = f"{base}.profile.{i}.{j}.png"
     col = ds.isel({xdim: i - 1, ydim: j - 1})
+    if xdim == "lon":
+        where = f"{_place(float(col['lat']), float(col['lon']))} (grid point i = {i}, j = {j})"
+    else:
+        where = f"grid point i = {i}, j = {j}"
+    return Column(ds, col, valid_time, base, shown_name(base), where)
+
+
+def plot_profile(ds, i, j, output=None):
+    """Draws the vertical profiles of the five 3D fields at grid point (i, j),
+    from 1, as a PNG of PROFILE_SIZE pixels; returns the path written."""
+    c = column(ds, i, j)
+    ds, col, valid_time, name = c.ds, c.col, c.valid_time, c.name
+    if output is None:
+        output = f"{c.base}.profile.{i}.{j}.png"
     p = ds["level"].values
     psfc = float(col["psfc"])
     bottom = max(float(np.max(p)), psfc if np.isfinite(psfc) else 0.0) * 1.03
@@ -399,10 +421,7 @@ def plot_profile(ds, i, j, output=None):
             ax.legend(handles=handles, fontsize=8, loc="best")
     axes[0].set_ylabel("pressure (hPa)")
 
-    if xdim == "lon":
-        where = f"{_place(float(col['lat']), float(col['lon']))} (grid point i = {i}, j = {j})"
-    else:
-        where = f"grid point i = {i}, j = {j}"
+    where = c.where
     lsm, topo = float(col["lsm"]), float(col["topo"])
     surface = "land" if lsm == 1.0 else "sea" if lsm == 0.0 else f"land-sea mask {lsm:g}"
     fig.suptitle(f"Vertical profiles at {where}, {valid_time}", fontsize=14, fontweight="bold")

@@ -7,16 +7,13 @@ SKEW · ln(1000 hPa / p), so that isotherms lean to the right; y is the
 pressure on a log axis."""
 
 import math
-import os
 
 import numpy as np
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch
 
-from i2m_common.files import shown_name
-
 from .overlays import KNOTS_PER_MS
-from .plot import _figure, _one_time, _place, _save
+from .plot import _figure, _save, column
 from .scales import CELSIUS_OFFSET
 
 SIZE = (1000, 900)
@@ -114,16 +111,8 @@ def plot_sounding(ds, i, j, output=None):
 
 def sounding_figure(ds, i, j):
     """The figure of plot_sounding and its default file name."""
-    ds, valid_time = _one_time(ds)
-    ydim, xdim = ds["lsm"].dims
-    nx, ny = ds.sizes[xdim], ds.sizes[ydim]
-    if not (1 <= i <= nx and 1 <= j <= ny):
-        raise ValueError(f"grid point ({i}, {j}) is outside the {nx} x {ny} grid")
-    if ds.sizes["level"] == 0:
-        raise ValueError("the work file has no level")
-    base = os.path.basename(ds.attrs.get("work_file", "work file"))
-    name = shown_name(base)
-    col = ds.isel({xdim: i - 1, ydim: j - 1})
+    c = column(ds, i, j)
+    ds, col = c.ds, c.col
     p = np.asarray(ds["level"].values, dtype=np.float64)
     t = np.asarray(col["tp"].values, dtype=np.float64) - CELSIUS_OFFSET
     td = dew_point(np.asarray(col["qnew2"].values, dtype=np.float64), p)
@@ -182,11 +171,7 @@ def sounding_figure(ds, i, j):
     side.set_xlabel("wind (kn)")
     side.tick_params(left=False)
 
-    if xdim == "lon":
-        where = f"{_place(float(col['lat']), float(col['lon']))} (grid point i = {i}, j = {j})"
-    else:
-        where = f"grid point i = {i}, j = {j}"
-    fig.suptitle(f"Sounding at {where}, {valid_time}", fontsize=14, fontweight="bold")
-    ax.set_title(f"{name}. Surface pressure {psfc:.1f} hPa, topography {float(col['topo']):.0f} m", fontsize=10)
-    return fig, f"{base}.sounding.{i}.{j}.png"
+    fig.suptitle(f"Sounding at {c.where}, {c.valid_time}", fontsize=14, fontweight="bold")
+    ax.set_title(f"{c.name}. Surface pressure {psfc:.1f} hPa, topography {float(col['topo']):.0f} m", fontsize=10)
+    return fig, f"{c.base}.sounding.{i}.{j}.png"
 
