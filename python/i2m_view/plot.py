@@ -26,7 +26,7 @@ from .fields import FIELDS, SOIL  # noqa: E402
 from .names import resolve  # noqa: E402
 from .overlays import draw_contours, draw_wind  # noqa: E402
 from .reader import as_datetime  # noqa: E402
-from .scales import default_scale, shown_values, unit_shown  # noqa: E402
+from .scales import CELSIUS_OFFSET, default_scale, shown_values, unit_shown  # noqa: E402
 from .soil import DEFAULT_TABLE  # noqa: E402
 
 DPI = 100
@@ -346,6 +346,17 @@ def _pressure_axis(ax, levels, bottom):
     ax.grid(True, color="k", alpha=0.15, linestyle=":")
 
 
+def standard_height(p):
+    """Geopotential metres of the ICAO standard atmosphere at p hPa: lapse
+    rates of 6.5 K/km to 11 km, 0 to 20 km, -1 K/km to 32 km."""
+    g, r = 9.80665, 287.053
+    p = np.asarray(p, dtype=np.float64)
+    troposphere = 288.15 / 0.0065 * (1.0 - (p / 1013.25) ** (0.0065 * r / g))
+    tropopause = 11000.0 + r * 216.65 / g * np.log(226.321 / p)
+    above = 20000.0 + 216.65 / 0.001 * ((p / 54.7489) ** (-0.001 * r / g) - 1.0)
+    return np.where(p >= 226.321, troposphere, np.where(p >= 54.7489, tropopause, above))
+
+
 @dataclass
 class Column:
     """The grid point (i, j), from 1, of a dataset at its one time."""
@@ -388,9 +399,10 @@ def plot_profile(ds, i, j, output=None):
 
     panels: list[tuple[str, list[tuple[str, str | None, str, float]]]] = [
         ("Wind (m/s)", [("uw", "u, zonal", "#1f77b4", 1.0), ("vw", "v, meridional", "#ff7f0e", 1.0)]),
-        ("Temperature (K)", [("tp", None, "#d62728", 1.0)]),
+        ("Temperature (°C)", [("tp", None, "#d62728", 1.0)]),
         ("Specific humidity (g/kg)", [("qnew2", None, "#2ca02c", 1000.0)]),
-        ("Geopotential height (m)", [("ht", None, "#9467bd", 1.0)]),
+        # The height itself is all but a straight line against log-pressure.
+        ("Height − ICAO standard (m)", [("ht", None, "#9467bd", 1.0)]),
     ]
     fig = _figure(PROFILE_SIZE)
     axes = fig.subplots(1, len(panels), sharey=True)
@@ -398,13 +410,17 @@ def plot_profile(ds, i, j, output=None):
         missing_any = False
         for var, label, colour, scale in lines:
             v = np.asarray(col[var].values, dtype=np.float64) * scale
+            if var == "ht":
+                v = v - standard_height(p)
+            elif var == "tp":
+                v = v - CELSIUS_OFFSET
             ax.plot(v, p, "-o", color=colour, markersize=4, label=label)
             gone = np.isnan(v)
             if gone.any():
                 missing_any = True
                 ax.plot(np.zeros(gone.sum()), p[gone], "x", color=colour, markersize=9, markeredgewidth=2,
                         transform=ax.get_yaxis_transform(), clip_on=False)
-        if title.startswith("Wind"):
+        if title.startswith(("Wind", "Height")):
             ax.axvline(0.0, color="k", linewidth=0.8, alpha=0.5)
         if np.isfinite(psfc):
             ax.axhspan(psfc, bottom, color="#a6761d", alpha=0.15, linewidth=0)

@@ -98,3 +98,16 @@ def test_the_subtitle_names_the_record_drawn(work_file, var, first):
         assert f"min {values.min():.6g}, max {values.max():.6g}" in title
     fig, _ = map_figure(open_work_file(work_file), "soilm4")
     assert fig.axes[0].get_title().startswith("fx.MULwrk, record 27:  ")
+
+
+def test_the_profile_shows_the_height_against_the_standard_atmosphere(work_file, monkeypatch):
+    from i2m_view import plot
+    assert plot.standard_height([1000, 850, 500, 250, 100, 50, 10]).round().tolist() == [
+        111, 1457, 5574, 10363, 16180, 20576, 31055]  # ICAO's table
+    monkeypatch.setattr(plot, "_save", lambda fig, output: fig)
+    fig = plot_profile(open_work_file(work_file), 2, 3)
+    ds = open_work_file(work_file).isel(lat=2, lon=1)
+    temperature, height = fig.axes[1].lines[0], fig.axes[3].lines[0]
+    np.testing.assert_allclose(temperature.get_xdata(), ds["tp"].values - 273.15, rtol=1e-6)
+    np.testing.assert_allclose(height.get_xdata(), ds["ht"].values - plot.standard_height([1000, 975, 950]))
+    assert [a.get_xlabel() for a in fig.axes[1::2]] == ["Temperature (°C)", "Height − ICAO standard (m)"]
