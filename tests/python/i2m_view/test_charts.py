@@ -197,3 +197,15 @@ def test_a_range_goes_to_its_field_and_level_first():
     assert [range_for(ranges, Chart(v, level)) for v, level in (("tp", 850.0), ("tp", 500.0), ("mslp", None))] == [
         (1.0, 2.0), (3.0, 4.0), (5.0, 6.0)]
     assert range_for({}, Chart("tp", 850.0)) is None
+
+
+def test_a_common_scale_spans_every_time(gfs_window):
+    from i2m_view.charts import Chart, common_ranges
+    datasets = [open_work_file(gfs_window[t]) for t in (OCT, JAN)]
+    charts = [Chart("tp", 850.0), Chart("soilm1")]
+    found = common_ranges(datasets, charts, kelvin=False)
+    tp = [ds["tp"].sel(level=850).values - 273.15 for ds in datasets]
+    assert found[("tp", 850.0)] == pytest.approx((min(v.min() for v in tp), max(v.max() for v in tp)))
+    # Over land only, as the soil charts show it.
+    soil = [ds["soilm1"].values[(ds["lsm"].values == 1) & (ds["soilm1"].values != 0)] for ds in datasets]
+    assert found[("soilm1", None)] == pytest.approx((min(v.min() for v in soil), max(v.max() for v in soil)))
