@@ -24,8 +24,7 @@ FieldStore::FieldStore(const std::vector<Node>& nodes, const std::vector<NodeId>
 
 void FieldStore::start() {
   for (NodeId id = 0; id < nodes_.size(); ++id)
-    if (nodes_[id].kind != Node::kMessage && nodes_[id].inputs.empty())
-      complete(id, std::make_shared<const std::vector<float>>(compute(nodes_[id], {})));
+    if (nodes_[id].kind != Node::kMessage && nodes_[id].inputs.empty()) complete(id, compute(nodes_[id], {}));
 }
 
 void FieldStore::deliver(NodeId id, const Fill& fill) {
@@ -33,15 +32,15 @@ void FieldStore::deliver(NodeId id, const Fill& fill) {
     for (std::size_t r : state_[id].records) write_(r, fill);
     return;
   }
-  auto v = std::make_shared<std::vector<float>>(nxy_);
-  fill(v->data(), 0, nxy_);
+  auto v = std::make_shared_for_overwrite<float[]>(nxy_);
+  fill(v.get(), 0, nxy_);
   complete(id, std::move(v));
 }
 
 void FieldStore::complete(NodeId id, Values v) {
   for (std::size_t r : state_[id].records)
     write_(r, [&v](float* out, std::size_t first, std::size_t count) {
-      std::copy_n(v->data() + first, count, out);
+      std::copy_n(v.get() + first, count, out);
     });
   std::vector<NodeId> ready;
   {
@@ -58,7 +57,7 @@ void FieldStore::complete(NodeId id, Values v) {
       std::lock_guard lock(m_);
       for (NodeId i : n.inputs) in.push_back(state_[i].values);
     }
-    Values out = std::make_shared<const std::vector<float>>(compute(n, in));
+    Values out = compute(n, in);
     in.clear();
     {
       std::lock_guard lock(m_);
@@ -69,15 +68,16 @@ void FieldStore::complete(NodeId id, Values v) {
   }
 }
 
-std::vector<float> FieldStore::compute(const Node& n, const std::vector<Values>& in) const {
-  std::vector<float> out(nxy_);
+FieldStore::Values FieldStore::compute(const Node& n, const std::vector<Values>& in) const {
+  auto values = std::make_shared_for_overwrite<float[]>(nxy_);
+  float* out = values.get();
   switch (n.kind) {
-    case Node::kMessage: break;
-    case Node::kConstant: out.assign(nxy_, n.value); break;
-    case Node::kInterpolate: interpolate(in[0]->data(), in[1]->data(), n.value, out.data(), nxy_); break;
+    case Node::kMessage: std::fill_n(out, nxy_, 0.0f); break;  // delivered, never computed
+    case Node::kConstant: std::fill_n(out, nxy_, n.value); break;
+    case Node::kInterpolate: interpolate(in[0].get(), in[1].get(), n.value, out, nxy_); break;
     case Node::kFromRh: {
-      const std::vector<float>& rh = *in[0];
-      const std::vector<float>& t = *in[1];
+      const float* rh = in[0].get();
+      const float* t = in[1].get();
       for (std::size_t p = 0; p < nxy_; ++p) out[p] = specific_humidity(rh[p], t[p], n.value);
       break;
     }
@@ -88,7 +88,7 @@ std::vector<float> FieldStore::compute(const Node& n, const std::vector<Values>&
         double sum = 0;
         bool flagged = false;
         for (std::size_t i = 0; i < in.size(); ++i) {
-          float v = (*in[i])[p];
+          float v = in[i][p];
           flagged = flagged || v == kUpstreamFlag;
           sum += n.weights[i] * static_cast<double>(v);
         }
@@ -97,7 +97,7 @@ std::vector<float> FieldStore::compute(const Node& n, const std::vector<Values>&
       break;
     }
   }
-  return out;
+  return values;
 }
 
 }  // namespace i2m::grib

@@ -35,7 +35,8 @@ class FieldStore {
   void deliver(NodeId id, const Fill& fill);
 
  private:
-  using Values = std::shared_ptr<const std::vector<float>>;
+  // nxy values, made without first clearing them, since every one is set.
+  using Values = std::shared_ptr<const float[]>;
   struct State {
     std::vector<std::size_t> records;
     std::vector<NodeId> users;   // one per use as an input
@@ -45,7 +46,7 @@ class FieldStore {
   };
 
   void complete(NodeId id, Values v);
-  std::vector<float> compute(const Node& n, const std::vector<Values>& in) const;
+  Values compute(const Node& n, const std::vector<Values>& in) const;
 
   const std::vector<Node>& nodes_;
   std::size_t nxy_;

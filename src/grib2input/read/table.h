@@ -105,14 +105,17 @@ Table read_table(const std::string& path);
 inline constexpr double kGravity = 9.80665;  // m/s2, the WMO standard gravity
 
 // Applies a conversion to a decoded value, in double precision before the one
-// rounding to float; the flag stays the flag. A template so that a loop over
-// many values has the conversion inline.
+// rounding to float; the flag stays the flag (which rounds to itself). A
+// template so that a loop over many values has the conversion inline, and
+// written with selects rather than branches so that such a loop is vector code.
 template <Conversion C>
 float convert_as(double v) {
-  if (v == static_cast<double>(kUpstreamFlag)) return kUpstreamFlag;
-  if constexpr (C == Conversion::kPercent || C == Conversion::kPascal) return to_float(v / 100.0);
-  if constexpr (C == Conversion::kGeopotential) return to_float(v / kGravity);
-  return to_float(v);
+  constexpr double kFlag = kUpstreamFlag;
+  double c = v;
+  if constexpr (C == Conversion::kPercent || C == Conversion::kPascal) c = v / 100.0;
+  if constexpr (C == Conversion::kGeopotential) c = v / kGravity;
+  if constexpr (C != Conversion::kNone) c = v == kFlag ? kFlag : c;
+  return to_float(c);
 }
 
 // Applies the entry's conversion to a decoded value.

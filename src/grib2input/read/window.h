@@ -54,10 +54,17 @@ template <class Convert>
 void apply_cut(const Cut& c, int64_t ni, const double* src, float* out, Convert conv, std::size_t first,
                std::size_t count) {
   const std::size_t nx = c.nx();
+  // Where the run of consecutive source columns from each window column on
+  // ends: a run is copied as one stretch of the source row, which the
+  // compiler turns into vector code, instead of point by point.
+  std::vector<std::size_t> run_end(nx);
+  for (std::size_t k = nx; k-- > 0;)
+    run_end[k] = k + 1 < nx && c.cols[k + 1] == c.cols[k] + 1 ? run_end[k + 1] : k + 1;
   for (std::size_t i = first, end = first + count; i < end;) {
-    const double* row = src + c.rows[i / nx] * ni;
-    std::size_t col = i % nx, n = std::min(nx - col, end - i);
-    for (std::size_t k = 0; k < n; ++k) *out++ = conv(row[c.cols[col + k]]);
+    std::size_t col = i % nx, n = std::min(run_end[col] - col, end - i);
+    const double* from = src + c.rows[i / nx] * ni + c.cols[col];
+    for (std::size_t k = 0; k < n; ++k) out[k] = conv(from[k]);
+    out += n;
     i += n;
   }
 }

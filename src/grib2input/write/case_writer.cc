@@ -115,7 +115,10 @@ void RecordWriter::write(std::size_t record,
     k += 4 * n;
     done += n;
     if (done == nxy_) store_length_word(&bytes[k], nxy_), k += 4;
-    write_all_at(fd_, bytes.data(), k, at, path_);
+    {
+      std::lock_guard lock(m_);
+      write_all_at(fd_, bytes.data(), k, at, path_);
+    }
     at += static_cast<off_t>(k);
   } while (done < nxy_);
 }

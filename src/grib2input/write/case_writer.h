@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class RecordWriter {
   int fd_;
   std::string path_;
   std::size_t nxy_;
+  // The file system serialises writes into one file anyway; threads that
+  // wait here sleep instead of spinning in the kernel for its lock.
+  mutable std::mutex m_;
 };
 
 struct CaseFiles {

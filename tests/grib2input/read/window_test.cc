@@ -1,5 +1,6 @@
 #include "grib2input/read/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -36,6 +37,24 @@ std::vector<float> cut_field(const LatLonGrid& g, const Cut& c) {
   std::vector<double> src = field_of(g);
   std::vector<float> out(c.nx() * c.ny());
   apply_cut(c, g.ni, src.data(), out.data(), [](double x) { return static_cast<float>(x); });
+  return out;
+}
+
+// The same cut in pieces of `piece` points, as the records are written:
+// pieces start and end inside rows and inside runs of adjacent columns, and
+// each must fill its own points and no others.
+std::vector<float> cut_in_pieces(const LatLonGrid& g, const Cut& c, std::size_t piece) {
+  constexpr float kUntouched = -1;
+  std::vector<double> src = field_of(g);
+  std::vector<float> out;
+  for (std::size_t first = 0; first < c.nx() * c.ny(); first += piece) {
+    std::size_t n = std::min(piece, c.nx() * c.ny() - first);
+    std::vector<float> part(n + 1, kUntouched);
+    apply_cut(
+        c, g.ni, src.data(), part.data(), [](double x) { return static_cast<float>(x); }, first, n);
+    EXPECT_EQ(part.back(), kUntouched) << "piece from " << first;
+    out.insert(out.end(), part.begin(), part.end() - 1);
+  }
   return out;
 }
 
@@ -76,6 +95,8 @@ TEST_P(WindowCut, TakesThePointsInsideRowsNorthToSouth) {
   EXPECT_EQ(c.dlat, 2500000);
   EXPECT_EQ(c.dlon, 2500000);
   EXPECT_EQ(cut_field(w.grid, c), expected(w.north, w.west, w.nx, w.ny, 2.5));
+  for (std::size_t piece : {1, 4, 7, 150})
+    EXPECT_EQ(cut_in_pieces(w.grid, c, piece), expected(w.north, w.west, w.nx, w.ny, 2.5)) << piece;
 }
 
 const LatLonGrid kSouthFirst{144, 73, -90 * M, 90 * M, 0, 357500000, false};
