@@ -2,6 +2,7 @@
 // messages, each file read in a decoding child.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,23 @@
 
 namespace i2m::grib {
 
+// A child that reads headers takes this many messages at least: fewer would
+// cost more in starting ecCodes than they save.
+inline constexpr std::size_t kMessagesPerReadingChild = 16;
+// What such a child holds besides the message it reads, mostly ecCodes'
+// definitions.
+inline constexpr std::size_t kReadingChildBytes = std::size_t{24} << 20;
+
 // Reads the headers of every message of every file, opening each into
 // `opened` for the reading of the values, and tells `progress` what each
-// holds; throws as open_input and scan_file do, and InputError for a
-// decoding child that dies and for messages of more than one valid time.
+// holds. A file of whole messages is read by as many children as `threads`
+// and its size allow, each taking its share of the messages; the messages
+// are taken in file order all the same, and the first fault in that order
+// is the one reported. Throws as open_input and scan_file do, and
+// InputError for a decoding child that dies and for messages of more than
+// one valid time.
 Collected collect(const std::vector<std::string>& files, const Table& table,
-                  const std::optional<Window>& window, std::vector<InputFile>& opened,
+                  const std::optional<Window>& window, unsigned threads, std::vector<InputFile>& opened,
                   const Progress& progress);
 
 }  // namespace i2m::grib

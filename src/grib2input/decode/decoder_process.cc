@@ -1,12 +1,16 @@
 #include "grib2input/decode/decoder_process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,69 +112,149 @@ std::string how_it_ended(int status) {
   return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-}  // namespace
-
-void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
-                     const FrameHandler& handle) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0)
-    throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
-  UniqueFd from_child(ends[0]), to_parent(ends[1]);
-  pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid < 0) throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
-  if (pid == 0) {
-    from_child = UniqueFd();
-    run_child(parent, to_parent.get(), work);
+// One child at work and what its report has said so far.
+class Running {
+ public:
+  Running(const std::vector<std::string>& paths, const ChildWork& work) : paths_(paths) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+      throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
+    UniqueFd from_child(ends[0]), to_parent(ends[1]);
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) throw IoError::from_errno(paths.front(), "cannot start its decoder", errno);
+    if (pid == 0) {
+      from_child = UniqueFd();
+      run_child(parent, to_parent.get(), work);
+    }
+    child_ = std::make_unique<Child>(pid);
+    from_child_ = std::move(from_child);
+    heard_ = std::chrono::steady_clock::now();
   }
-  Child child(pid);
-  to_parent = UniqueFd();
 
-  FrameReader r(from_child.get());
-  uint64_t file = 0, number = 0;
-  auto where = [&] {
-    return paths[file] + ": " +
-           (number == 0 ? "after its last message" : "message " + std::to_string(number));
-  };
-  auto broken = [&](const std::string& why) {
-    return InputError(where() + ": " + why + "; the file is probably corrupt");
-  };
-  auto out_of_memory = [&](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildNoMemory; };
-  auto no_memory = [&] { return MemoryError(number == 0 ? paths[file] : where()); };
-  for (;;) {
-    if (!r.wait(kStuckSeconds))
-      throw broken("the decoder made no progress in " + std::to_string(kStuckSeconds) + " s");
+  int fd() const { return from_child_.get(); }
+  std::chrono::steady_clock::time_point deadline() const {
+    return heard_ + std::chrono::seconds(kStuckSeconds);
+  }
+
+  // The fault of a child that has sent nothing for too long.
+  std::exception_ptr stalled() {
+    return std::make_exception_ptr(
+        broken("the decoder made no progress in " + std::to_string(kStuckSeconds) + " s"));
+  }
+
+  // Reads and handles the frame that has come; true once the child has
+  // ended, with its fault, if any, in `fault`.
+  bool step(const FrameHandler& handle, std::exception_ptr& fault) {
+    heard_ = std::chrono::steady_clock::now();
+    FrameReader r(fd());
     char tag = 0;
     bool ok = r.value(tag);
     if (ok && tag == kMessage) {
       uint64_t f = 0, n = 0;
-      ok = r.value(f) && r.value(n) && f < paths.size();
-      if (ok) file = f, number = n;
+      ok = r.value(f) && r.value(n) && f < paths_.size();
+      if (ok) file_ = f, number_ = n;
     } else if (ok && tag == kError) {
       std::string text;
       ok = r.text(text);
       if (ok) {
-        child.wait();
-        throw InputError(text);
+        child_->wait();
+        fault = std::make_exception_ptr(InputError(text));
+        return true;
       }
     } else if (ok && tag == kNoMemory) {
-      child.wait();
-      throw no_memory();
+      child_->wait();
+      fault = std::make_exception_ptr(no_memory());
+      return true;
     } else if (ok && tag == kDone) {
-      int status = child.wait();
-      if (out_of_memory(status)) throw no_memory();
-      if (status != 0) throw broken("its decoder " + how_it_ended(status) + " after reading it");
-      return;
+      int status = child_->wait();
+      if (out_of_memory(status))
+        fault = std::make_exception_ptr(no_memory());
+      else if (status != 0)
+        fault = std::make_exception_ptr(broken("its decoder " + how_it_ended(status) + " after reading it"));
+      return true;
     } else if (ok) {
       ok = handle(static_cast<Tag>(tag), r);
     }
-    if (!ok) {
-      int status = child.wait();
-      if (out_of_memory(status)) throw no_memory();
-      throw broken("decoding stopped: the decoder " +
-                   (status == 0 ? std::string("sent an incomplete report") : how_it_ended(status)));
+    if (ok) return false;
+    int status = child_->wait();
+    if (out_of_memory(status))
+      fault = std::make_exception_ptr(no_memory());
+    else
+      fault = std::make_exception_ptr(
+          broken("decoding stopped: the decoder " +
+                 (status == 0 ? std::string("sent an incomplete report") : how_it_ended(status))));
+    return true;
+  }
+
+ private:
+  std::string where() const {
+    return paths_[file_] + ": " +
+           (number_ == 0 ? "after its last message" : "message " + std::to_string(number_));
+  }
+  InputError broken(const std::string& why) const {
+    return InputError(where() + ": " + why + "; the file is probably corrupt");
+  }
+  static bool out_of_memory(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildNoMemory; }
+  MemoryError no_memory() const { return MemoryError(number_ == 0 ? paths_[file_] : where()); }
+
+  const std::vector<std::string>& paths_;
+  UniqueFd from_child_;
+  std::unique_ptr<Child> child_;  // after the pipe's end, so that it is killed before that closes
+  uint64_t file_ = 0, number_ = 0;
+  std::chrono::steady_clock::time_point heard_;
+};
+
+}  // namespace
+
+void decode_in_children(const std::vector<std::string>& paths, const std::vector<ChildWork>& works,
+                        const std::function<bool(std::size_t child, Tag tag, FrameReader& r)>& handle,
+                        const std::function<void(std::size_t child, std::exception_ptr fault)>& ended) {
+  std::vector<std::unique_ptr<Running>> running;
+  for (const ChildWork& work : works) running.push_back(std::make_unique<Running>(paths, work));
+  auto stop_after = [&](std::size_t i) {
+    for (std::size_t j = i + 1; j < running.size(); ++j) running[j].reset();
+  };
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      if (!running[i]) continue;
+      fds.push_back({running[i]->fd(), POLLIN, 0});
+      which.push_back(i);
+      deadline = std::min(deadline, running[i]->deadline());
+    }
+    if (fds.empty()) return;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait.count(), 0)));
+    if (n < 0 && errno != EINTR)
+      throw IoError::from_errno("decoder pipe", "cannot wait for the decoder", errno);
+    auto now = std::chrono::steady_clock::now();
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      std::size_t i = which[k];
+      if (!running[i]) continue;  // stopped by a fault before it
+      std::exception_ptr fault;
+      bool done = false;
+      if (n > 0 && fds[k].revents != 0)
+        done = running[i]->step([&](Tag tag, FrameReader& r) { return handle(i, tag, r); }, fault);
+      else if (now >= running[i]->deadline())
+        fault = running[i]->stalled(), done = true;
+      if (!done) continue;
+      running[i].reset();
+      if (fault) stop_after(i);
+      ended(i, fault);
     }
   }
+}
+
+void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
+                     const FrameHandler& handle) {
+  decode_in_children(
+      paths, {work}, [&](std::size_t, Tag tag, FrameReader& r) { return handle(tag, r); },
+      [](std::size_t, std::exception_ptr fault) {
+        if (fault) std::rethrow_exception(fault);
+      });
 }
 
 }  // namespace i2m::grib

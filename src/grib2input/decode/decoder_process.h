@@ -3,6 +3,7 @@
 // message instead of killing or stalling it.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,5 +32,15 @@ using FrameHandler = std::function<bool(Tag tag, FrameReader& r)>;
 // sends a broken report.
 void decode_in_child(const std::vector<std::string>& paths, const ChildWork& work,
                      const FrameHandler& handle);
+
+// The same for several children at once, works[i] in child i: `handle` is
+// told which child sent each frame, and `ended` is told once of each child
+// that ends, with the fault decode_in_child would throw for it alone or
+// none. The children come in the order of their works: once one fails, those
+// after it are stopped unreported, since the first fault in that order is
+// the one that counts. What `handle` or `ended` throws stops them all.
+void decode_in_children(const std::vector<std::string>& paths, const std::vector<ChildWork>& works,
+                        const std::function<bool(std::size_t child, Tag tag, FrameReader& r)>& handle,
+                        const std::function<void(std::size_t child, std::exception_ptr fault)>& ended);
 
 }  // namespace i2m::grib

@@ -1,9 +1,5 @@
 #include "grib2input/decode/frames.h"
 
-#include <cerrno>
-#include <poll.h>
-
-#include "common/failure.h"
 #include "common/fdio.h"
 
 namespace i2m::grib {
@@ -16,15 +12,6 @@ constexpr uint64_t kLongestText = 1u << 20;
 FrameWriter& FrameWriter::raw(const void* p, std::size_t n) {
   write_all(fd_, p, n, kPipe);
   return *this;
-}
-
-bool FrameReader::wait(int seconds) {
-  pollfd p{fd_, POLLIN, 0};
-  int n;
-  while ((n = ::poll(&p, 1, seconds * 1000)) < 0 && errno == EINTR) {
-  }
-  if (n < 0) throw IoError::from_errno(kPipe, "cannot wait for the decoder", errno);
-  return n > 0;
 }
 
 bool FrameReader::raw(void* p, std::size_t n) { return read_up_to(fd_, p, n, kPipe) == n; }

@@ -12,10 +12,11 @@ namespace i2m::grib {
 enum Tag : char {
   kMessage = 'M',  // uint64 file, uint64 number; number 0 once the file has been read
   kCounted = 'C',  // uint8 used
-  kGrid = 'G',     // int64 ni nj lat_first lat_last lon_first lon_last i_negative
-  kTime = 'T',     // text valid, text where
-  kField = 'F',    // uint64 entry, float key, uint64 number, int64 offset, uint64 part
-  kError = 'E',    // text: the whole error line
+  // A message used: uint64 number, int64 offset, uint64 part; int64 ni nj
+  // lat_first lat_last lon_first lon_last i_negative; text valid time, text
+  // time error; int64 level, text typeOfLevel; uint64 n, n uint64 entries
+  kUsed = 'U',
+  kError = 'E',  // text: the whole error line
   kNoMemory = 'X',
   kDone = 'D',
 };
@@ -41,8 +42,6 @@ class FrameWriter {
 class FrameReader {
  public:
   explicit FrameReader(int fd) : fd_(fd) {}
-  // False when nothing comes for `seconds`.
-  bool wait(int seconds);
   bool raw(void* p, std::size_t n);
   template <class T>
   bool value(T& v) {

@@ -84,8 +84,9 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Progress progress;
     if (o.verbosity == Verbosity::kVerbose)
       progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
+    const unsigned threads = o.threads.value_or(usable_cores());
     std::vector<InputFile> inputs;
-    Collected c = collect(o.files, table, o.window, inputs, progress);
+    Collected c = collect(o.files, table, o.window, threads, inputs, progress);
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
@@ -96,7 +97,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto fill = [&](const RecordWriter& w) {
       decode_fields(
           inputs, table, c, a, records, [&w](std::size_t r, const FieldStore::Fill& f) { w.write(r, f); },
-          o.threads.value_or(usable_cores()), progress);
+          threads, progress);
     };
     StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
     // Said before the renames, which nothing may hold up.

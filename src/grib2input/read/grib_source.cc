@@ -225,53 +225,74 @@ std::string level_text(const Entry& e, float key) {
 
 }  // namespace
 
-void scan_file(std::FILE* f, const std::string& path, const Table& table, ScanSink& sink) {
-  std::size_t number = 0;
+void scan_file(std::FILE* f, const std::string& path, const Table& table, std::size_t first,
+               std::optional<std::size_t> count, ScanSink& sink) {
+  std::size_t number = first - 1;
   MessageRef at{0, 0, -1, 0};
-  for (;;) {
+  while (!count || number - (first - 1) < *count) {
     sink.message(number + 1);
-    std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
-    if (!next) break;
-    ++number;
-    Message m(static_cast<codes_handle*>(next->h_), path, number);
-    int64_t offset = next->offset();
-    at = {0, number, offset, offset == at.offset ? at.part + 1 : 0};
-    Keys k = read_keys(m);
-    std::vector<std::size_t> hits;
-    for (std::size_t i = 0; i < table.entries.size(); ++i)
-      if (matches(table.entries[i], k, m)) hits.push_back(i);
-    sink.counted(!hits.empty());
-    if (hits.empty()) continue;
-
-    const Collected& c = sink.state();
-    LatLonGrid g = read_grid(m, path);
-    if (!c.has_grid)
-      sink.grid(g);
-    else if (!(g == c.grid))
-      throw InputError(m.where() + ": its grid differs from that of the first message used");
-    // Messages of another time than the first are only counted: the run
-    // fails on them once every file has been seen.
-    std::string time = valid_time(m);
-    sink.time(time, m.where());
-    if (time != c.valid_time) continue;
-
-    for (std::size_t i : hits) {
-      const Entry& e = table.entries[i];
-      float key = 0;
-      if (e.pressure_levels) {
-        key = static_cast<float>(k.type_of_level == "isobaricInPa" ? k.level / 100.0 : k.level);
-        if (!(key > 0))
-          throw InputError(m.where() + ": pressure level " + std::to_string(k.level) + " (" +
-                           k.type_of_level + ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
+    UsedMessage used;
+    {
+      std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
+      if (!next) {
+        if (count) throw IoError(path, "changed while it was being read");
+        break;
       }
-      if (c.by_entry[i].contains(key))
-        throw InputError(m.where() + ": a second message for table line " + std::to_string(e.line) + " (" +
-                         e.text + ") at " + level_text(e, key));
-      sink.field(i, key, at);
+      ++number;
+      Message m(static_cast<codes_handle*>(next->h_), path, number);
+      int64_t offset = next->offset();
+      at = {0, number, offset, offset == at.offset ? at.part + 1 : 0};
+      Keys k = read_keys(m);
+      used = UsedMessage{at, {}, {}, {}, k.level, k.type_of_level, {}};
+      for (std::size_t i = 0; i < table.entries.size(); ++i)
+        if (matches(table.entries[i], k, m)) used.entries.push_back(i);
+      sink.counted(!used.entries.empty());
+      if (used.entries.empty()) continue;
+      used.grid = read_grid(m, path);
+      // Kept for later: whether this message's grid fits comes first.
+      try {
+        used.valid_time = valid_time(m);
+      } catch (const ContentError& e) {
+        used.time_error = e.what();
+      }
     }
+    // Told once its handle is gone: a decoder that dies freeing it has not
+    // read this message, as far as anyone can tell.
+    sink.used(used);
   }
   end_file(f);
   if (number == 0) throw ContentError(path, "holds no GRIB message");
+}
+
+void take_message(Collected& c, const Table& table, const std::optional<Window>& window,
+                  const std::string& where, const UsedMessage& m) {
+  if (!c.has_grid) {
+    c.cut = cut_window(m.grid, window);
+    c.has_grid = true;
+    c.grid = m.grid;
+  } else if (!(m.grid == c.grid)) {
+    throw InputError(where + ": its grid differs from that of the first message used");
+  }
+  if (!m.time_error.empty()) throw InputError(m.time_error);
+  c.times.emplace(m.valid_time, where);
+  if (c.valid_time.empty()) c.valid_time = m.valid_time;
+  // Messages of another time than the first are only counted: the run
+  // fails on them once every file has been seen.
+  if (m.valid_time != c.valid_time) return;
+  for (std::size_t i : m.entries) {
+    const Entry& e = table.entries[i];
+    float key = 0;
+    if (e.pressure_levels) {
+      key = static_cast<float>(m.type_of_level == "isobaricInPa" ? m.level / 100.0 : m.level);
+      if (!(key > 0))
+        throw InputError(where + ": pressure level " + std::to_string(m.level) + " (" + m.type_of_level +
+                         ") is " + level_text(e, key) + "; a level must lie above 0 hPa");
+    }
+    if (c.by_entry[i].contains(key))
+      throw InputError(where + ": a second message for table line " + std::to_string(e.line) + " (" + e.text +
+                       ") at " + level_text(e, key));
+    c.by_entry[i][key] = m.at;
+  }
 }
 
 GribMessage::~GribMessage() {

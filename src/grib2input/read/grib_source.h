@@ -34,27 +34,43 @@ struct Collected {
   std::size_t used = 0;                      // of those, fed into some entry
 };
 
-// What scanning a file finds, in file order. The scanner reads what is known
-// so far, from earlier files and earlier messages, through state().
+// A message that some table entry uses, as it reads by itself; how it fits
+// the messages before it is for take_message to say.
+struct UsedMessage {
+  MessageRef at;  // its file left 0
+  LatLonGrid grid;
+  std::string valid_time;  // empty when it could not be read,
+  std::string time_error;  // which this error then says
+  long level = 0;
+  std::string type_of_level;
+  std::vector<std::size_t> entries;  // of the table, those it matches
+};
+
+// What reading the headers of a file finds, in file order.
 class ScanSink {
  public:
   virtual ~ScanSink() = default;
-  virtual const Collected& state() const = 0;
   virtual void message(std::size_t number) = 0;  // about to read message `number`
   virtual void counted(bool used) = 0;           // a message was read
-  virtual void grid(const LatLonGrid& g) = 0;    // the first message used
-  virtual void time(const std::string& valid, const std::string& where) = 0;
-  // The message at `at` (its file left 0) holds a field of the first valid
-  // time for table entry `entry` at `key`.
-  virtual void field(std::size_t entry, float key, const MessageRef& at) = 0;
+  virtual void used(const UsedMessage& m) = 0;   // and a table entry uses it
 };
 
-// Reads the headers of every message of an open GRIB file. Throws
-// ContentError for a file that cannot be decoded or holds no GRIB message,
-// InputError for a message on another grid than regular latitude-longitude,
-// grids that differ between messages, a pressure level at or below 0 hPa, and
-// two messages for one entry and level.
-void scan_file(std::FILE* f, const std::string& path, const Table& table, ScanSink& sink);
+// Reads the headers of the messages of an open GRIB file from where it
+// stands, numbering them from `first`: `count` of them, or all that follow.
+// Throws ContentError for a message that cannot be decoded and for a file
+// that holds none, InputError for a message used on another grid than
+// regular latitude-longitude, and IoError when fewer than `count` follow.
+void scan_file(std::FILE* f, const std::string& path, const Table& table, std::size_t first,
+               std::optional<std::size_t> count, ScanSink& sink);
+
+// Adds message `m`, named `where`, to what the messages before it in file
+// order gave: the first one used fixes the grid, cut to `window`, and the
+// valid time; a message of another time is only listed. Throws InputError
+// for a grid other than the first one's, the error that kept its valid time
+// unread, a pressure level at or below 0 hPa, and two messages for one entry
+// and level; throws as cut_window does.
+void take_message(Collected& c, const Table& table, const std::optional<Window>& window,
+                  const std::string& where, const UsedMessage& m);
 
 // One message read from a file, numbered as scan_file numbers them.
 class GribMessage {
@@ -76,7 +92,8 @@ class GribMessage {
   void values(const std::string& where, const LatLonGrid& g, std::vector<double>& out) const;
 
  private:
-  friend void scan_file(std::FILE*, const std::string&, const Table&, ScanSink&);
+  friend void scan_file(std::FILE*, const std::string&, const Table&, std::size_t, std::optional<std::size_t>,
+                        ScanSink&);
   explicit GribMessage(void* h) : h_(h) {}
   void* h_;  // the ecCodes handle
 };

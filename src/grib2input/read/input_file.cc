@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,28 @@ std::FILE* read_from_start(const InputFile& f) {
   std::FILE* s = ::fdopen(copy.get(), "rb");
   if (!s) throw IoError::from_errno(f.path, "cannot read", errno);
   copy.release();
+  return s;
+}
+
+std::optional<UniqueFd> reopen(const InputFile& f) {
+  std::string link = "/proc/self/fd/" + std::to_string(f.fd.get());
+  int fd;
+  do fd = ::open(link.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  UniqueFd own(fd);
+  // The same file still, not whatever the link might show instead.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_dev != f.status.st_dev || st.st_ino != f.status.st_ino)
+    return std::nullopt;
+  return own;
+}
+
+std::FILE* read_from(const InputFile& f, UniqueFd fd, int64_t offset) {
+  if (::lseek(fd.get(), offset, SEEK_SET) != offset) throw IoError::from_errno(f.path, "cannot read", errno);
+  std::FILE* s = ::fdopen(fd.get(), "rb");
+  if (!s) throw IoError::from_errno(f.path, "cannot read", errno);
+  fd.release();
   return s;
 }
 

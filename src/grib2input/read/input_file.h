@@ -2,7 +2,9 @@
 // without ever blocking on what the path names.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,6 +28,15 @@ InputFile open_input(const std::string& path);
 // A stream over the whole file, from its first byte, for one reading in a
 // decoding child; the caller closes it. Throws IoError.
 std::FILE* read_from_start(const InputFile& f);
+
+// The file opened once more, through the process's own link to it, with a
+// reading position of its own, so that several processes can each read a
+// part of it at once; nothing where the system does not allow that.
+std::optional<UniqueFd> reopen(const InputFile& f);
+
+// A stream over `fd`, a file reopened from `f`, from byte `offset` on; it
+// takes the descriptor, and the caller closes it. Throws IoError.
+std::FILE* read_from(const InputFile& f, UniqueFd fd, int64_t offset);
 
 // Throws IoError when the file has changed since it was opened: the two
 // readings would not agree.

@@ -97,5 +97,65 @@ TEST(Threads, OneAndManyWriteTheSameCaseOnEveryPacking) {
   }
 }
 
+// The messages of GRIB 2 bytes, each as long as its indicator says.
+std::vector<std::string> messages_of(const std::string& bytes) {
+  std::vector<std::string> messages;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t n = 0;
+    for (std::size_t i = 8; i < 16; ++i) n = n << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    messages.push_back(bytes.substr(at, n));
+    at += n;
+  }
+  return messages;
+}
+
+// Several children read the headers of a file at once, each its share of
+// the messages, and a fault may show in a later share first; the one
+// reported is still the first in the file, as one reading would find it.
+// With eight shares of the split sample, message 44 (gh at 150 hPa) opens
+// the second and message 8 (gh at 20 hPa) lies in the first. Their faults
+// are of the message alone (rows stored column by column) or one that only
+// the messages before it show (a second gh or t at 10 hPa).
+TEST(Threads, TheFaultReportedIsTheFirstInTheFile) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  ASSERT_EQ(shell("grib_copy '" + *gfs + "' split.grb").status, 0);
+  const std::vector<std::string> messages = messages_of(read_file("split.grb"));
+  ASSERT_EQ(messages.size(), 344u);
+  auto set = [&](std::size_t number, const std::string& keys) {
+    i2m::testing::write_file("one.grb", messages[number - 1]);
+    EXPECT_EQ(shell("grib_set -s " + keys + " one.grb set.grb").status, 0);
+    return read_file("set.grb");
+  };
+  const std::string by_columns = "jPointsAreConsecutive=1";
+  struct Case {
+    std::size_t early;
+    std::string early_keys;
+    std::size_t late;
+    std::string late_keys, says;
+  };
+  const std::string columns =
+      "points stored column by column or in alternating rows; only row by row scanning is read";
+  for (const Case& c : std::vector<Case>{
+           {8, "level=10", 44, by_columns,
+            "message 8: a second message for table line 6 (z gh isobaricInhPa pl - -) at 10 hPa"},
+           {8, by_columns, 45, "level=10", "message 8: " + columns},
+           {44, by_columns, 45, "level=10", "message 44: " + columns},
+       }) {
+    SCOPED_TRACE(c.says);
+    std::string bytes;
+    for (std::size_t m = 1; m <= messages.size(); ++m)
+      bytes += m == c.early ? set(m, c.early_keys) : m == c.late ? set(m, c.late_keys) : messages[m - 1];
+    i2m::testing::write_file("faults.grb", bytes);
+    for (const std::string threads : {"1", "8"}) {
+      RunResult r =
+          run(GRIB2INPUT_BIN, {"--table", kGfsTable, "--threads", threads, "-o", "case", "faults.grb"});
+      EXPECT_EQ(r.status, 2) << threads;
+      EXPECT_EQ(r.err, "grib2input: faults.grb: " + c.says + "\n") << threads;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace i2m::grib::testing
