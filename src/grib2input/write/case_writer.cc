@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,45 @@ RecordWriter::RecordWriter(int fd, std::string path, std::size_t nxy)
     throw IoError(path_, "a field of " + std::to_string(nxy) + " points does not fit one record");
 }
 
+struct RecordWriter::Piece {
+  const unsigned char* bytes;
+  std::size_t size;
+  off_t at;
+  bool done = false;
+  std::exception_ptr failed;
+  std::condition_variable written;
+};
+
+void RecordWriter::put(Piece& p) const {
+  std::unique_lock lock(m_);
+  waiting_.push_back(&p);
+  // Whoever finds nobody writing writes every piece that waits, its own and
+  // those handed in meanwhile, so that the file is never left idle while a
+  // thread that could write next is woken.
+  while (!p.done) {
+    if (writing_) {
+      p.written.wait(lock);
+      continue;
+    }
+    writing_ = true;
+    while (!waiting_.empty()) {
+      Piece* next = waiting_.front();
+      waiting_.pop_front();
+      lock.unlock();
+      try {
+        write_all_at(fd_, next->bytes, next->size, next->at, path_);
+      } catch (...) {
+        next->failed = std::current_exception();
+      }
+      lock.lock();
+      next->done = true;
+      next->written.notify_one();
+    }
+    writing_ = false;
+  }
+  if (p.failed) std::rethrow_exception(p.failed);
+}
+
 void RecordWriter::write(std::size_t record,
                          const std::function<void(float*, std::size_t, std::size_t)>& fill) const {
   // Small buffers per thread, kept: a fresh one per record would cost a page
@@ -115,10 +155,8 @@ void RecordWriter::write(std::size_t record,
     k += 4 * n;
     done += n;
     if (done == nxy_) store_length_word(&bytes[k], nxy_), k += 4;
-    {
-      std::lock_guard lock(m_);
-      write_all_at(fd_, bytes.data(), k, at, path_);
-    }
+    Piece p{bytes.data(), k, at, false, nullptr, {}};
+    put(p);
     at += static_cast<off_t>(k);
   } while (done < nxy_);
 }

@@ -2,7 +2,9 @@
 // date file, the input field file and the two standard-input lines.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,12 +46,18 @@ class RecordWriter {
   void write(std::size_t record, const std::function<void(float*, std::size_t, std::size_t)>& fill) const;
 
  private:
+  struct Piece;
+  // Writes `p` and, while at it, every piece that others hand in meanwhile.
+  void put(Piece& p) const;
+
   int fd_;
   std::string path_;
   std::size_t nxy_;
-  // The file system serialises writes into one file anyway; threads that
-  // wait here sleep instead of spinning in the kernel for its lock.
+  // The file system writes into one file one call at a time: the pieces
+  // wait their turn here, sleeping instead of spinning in the kernel.
   mutable std::mutex m_;
+  mutable std::deque<Piece*> waiting_;
+  mutable bool writing_ = false;
 };
 
 struct CaseFiles {
