@@ -122,7 +122,9 @@ Collected collect(const std::vector<std::string>& files, const Table& table,
     // cannot be opened once for each child.
     std::vector<Share> shares;
     std::vector<UniqueFd> own;
-    if (auto spans = message_spans(f.fd.get())) shares = shares_of(*spans, reading_children(threads, *spans));
+    c.spans.push_back(message_spans(f.fd.get()).value_or(std::vector<MessageSpan>{}));
+    if (!c.spans.back().empty())
+      shares = shares_of(c.spans.back(), reading_children(threads, c.spans.back()));
     for (std::size_t k = 0; k < shares.size(); ++k) {
       std::optional<UniqueFd> fd = reopen(f);
       if (!fd) break;

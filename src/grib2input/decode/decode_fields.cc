@@ -45,6 +45,13 @@ Wanted wanted(const Collected& c, const Assembled& a, std::size_t files) {
   return w;
 }
 
+// The span of the message at `offset`, if known.
+const MessageSpan* span_at(const std::vector<MessageSpan>& spans, int64_t offset) {
+  auto it = std::lower_bound(spans.begin(), spans.end(), offset,
+                             [](const MessageSpan& s, int64_t at) { return s.offset < at; });
+  return it != spans.end() && it->offset == offset ? &*it : nullptr;
+}
+
 void cut_converted(const Cut& cut, int64_t ni, const double* v, Conversion conv, float* out,
                    std::size_t first, std::size_t count) {
   switch (conv) {
@@ -120,6 +127,14 @@ class Decoding {
         for (auto& [n, want] : wanted_[i]) {
           number = n;
           if (stopped({i, number})) break;
+          // A message of one field in a file of whole messages is read with
+          // one call, straight into the buffer ecCodes then reads.
+          if (const MessageSpan* span = span_at(c_.spans[i], want.at.offset)) {
+            if (std::optional<GribMessage> m = GribMessage::at(inputs_[i].fd.get(), *span)) {
+              push(Job{std::move(*m), i, number, &want.nodes});
+              continue;
+            }
+          }
           if (want.at.offset != at || want.at.part < part) {
             end_file(f);
             if (::fseeko(f, want.at.offset, SEEK_SET) != 0)

@@ -1,6 +1,7 @@
 #include "grib2input/read/grib_source.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -311,6 +312,22 @@ std::optional<GribMessage> GribMessage::next(std::FILE* f, const std::string& pa
   }
   if (!h) return std::nullopt;
   return GribMessage(h);
+}
+
+std::optional<GribMessage> GribMessage::at(int fd, const MessageSpan& span) {
+  if (span.fields != 1 || span.length <= 0) return std::nullopt;
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(span.length));
+  for (int64_t done = 0; done < span.length;) {
+    ssize_t n =
+        ::pread(fd, bytes.get() + done, static_cast<std::size_t>(span.length - done), span.offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += n;
+  }
+  codes_handle* h =
+      codes_handle_new_from_message(nullptr, bytes.get(), static_cast<std::size_t>(span.length));
+  if (!h) return std::nullopt;
+  return GribMessage(h, std::move(bytes));
 }
 
 void GribMessage::values(const std::string& where, const LatLonGrid& g, std::vector<double>& out) const {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "grib2input/read/levels.h"
+#include "grib2input/read/message_spans.h"
 #include "grib2input/read/table.h"
 #include "grib2input/read/window.h"
 
@@ -32,6 +34,9 @@ struct Collected {
   std::vector<Levels> by_entry;              // parallel to Table::entries
   std::size_t messages = 0;                  // read in all files
   std::size_t used = 0;                      // of those, fed into some entry
+  // Per file, where its messages lie, when it is whole messages one after
+  // the other; else none.
+  std::vector<std::vector<MessageSpan>> spans;
 };
 
 // A message that some table entry uses, as it reads by itself; how it fits
@@ -75,15 +80,20 @@ void take_message(Collected& c, const Table& table, const std::optional<Window>&
 // One message read from a file, numbered as scan_file numbers them.
 class GribMessage {
  public:
-  GribMessage(GribMessage&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  GribMessage(GribMessage&& o) noexcept : h_(o.h_), bytes_(std::move(o.bytes_)) { o.h_ = nullptr; }
   GribMessage& operator=(GribMessage&& o) noexcept {
     std::swap(h_, o.h_);
+    std::swap(bytes_, o.bytes_);
     return *this;
   }
   ~GribMessage();
   // The message after `number` − 1 others; nothing at the end of the file.
   // Throws ContentError for a message that cannot be read.
   static std::optional<GribMessage> next(std::FILE* f, const std::string& path, uint64_t number);
+  // The message of one field that `span` of the file open at `fd` holds,
+  // read whole with one call and handed to ecCodes as it lies, as its reader
+  // of files hands on such a message; nothing when it cannot be read so.
+  static std::optional<GribMessage> at(int fd, const MessageSpan& span);
   // The offset of the GRIB message that holds this one's field.
   int64_t offset() const;
   // Decodes the ni·nj values, points a bitmap marks as missing holding the
@@ -94,8 +104,10 @@ class GribMessage {
  private:
   friend void scan_file(std::FILE*, const std::string&, const Table&, std::size_t, std::optional<std::size_t>,
                         ScanSink&);
-  explicit GribMessage(void* h) : h_(h) {}
-  void* h_;  // the ecCodes handle
+  explicit GribMessage(void* h, std::unique_ptr<unsigned char[]> bytes = nullptr)
+      : h_(h), bytes_(std::move(bytes)) {}
+  void* h_;                                 // the ecCodes handle
+  std::unique_ptr<unsigned char[]> bytes_;  // what it reads, when it was given them
 };
 
 // Makes ecCodes end the process when an allocation fails, which it would
