@@ -99,6 +99,14 @@ class Decoding {
       // Fewer threads only take longer; none means no memory for a stack.
       if (decoders.empty()) throw std::bad_alloc();
     }
+    // The fields that need no message are written while the first messages
+    // are read, their faults before those of every message.
+    std::jthread constants;
+    try {
+      constants = std::jthread([this] { write_constants(); });
+    } catch (const std::system_error&) {
+      write_constants();
+    }
     read();
     {
       std::lock_guard lock(m_);
@@ -106,6 +114,7 @@ class Decoding {
     }
     ready_.notify_all();
     for (auto& d : decoders) d.join();
+    if (constants.joinable()) constants.join();
     if (fault_) std::rethrow_exception(fault_->second);
     report(inputs_.size() - 1, 0);
   }
@@ -191,6 +200,14 @@ class Decoding {
     }
   }
 
+  void write_constants() {
+    try {
+      store_.start();
+    } catch (...) {
+      fail({0, 0}, std::current_exception());
+    }
+  }
+
   bool stopped(Place p) {
     std::lock_guard lock(m_);
     return fault_ && fault_->first < p;
@@ -245,7 +262,6 @@ void decode_fields(const std::vector<InputFile>& inputs, const Table& table, con
   }
   auto work = [&](FrameWriter& w) {
     FieldStore store(a.nodes, records, a.nxy, write);
-    store.start();
     Decoding(inputs, table, c, a, threads, store, w).run();
   };
   decode_in_child(paths, work, [](Tag, FrameReader&) { return false; });

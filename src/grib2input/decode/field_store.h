@@ -27,7 +27,8 @@ class FieldStore {
   FieldStore(const std::vector<Node>& nodes, const std::vector<NodeId>& records, std::size_t nxy,
              WriteRecord write);
 
-  // Computes and writes every field that needs no message.
+  // Computes and writes every field that needs no message, once, before or
+  // while the messages are delivered.
   void start();
 
   // The values of message field `id`, cut and converted by `fill`: straight
