@@ -131,13 +131,18 @@ Collected collect(const std::vector<std::string>& files, const Table& table,
       own.push_back(std::move(*fd));
     }
     if (own.size() < shares.size() || shares.size() < 2) shares = {Share{}}, own.clear();
+    const std::vector<MessageSpan>& spans = c.spans.back();
+    const Fields fields = !spans.empty() && std::all_of(spans.begin(), spans.end(),
+                                                        [](const MessageSpan& s) { return s.fields == 1; })
+                              ? Fields::kOnePerMessage
+                              : Fields::kSeveral;
     std::vector<ChildWork> works;
     for (std::size_t k = 0; k < shares.size(); ++k) {
       works.push_back([&, k](FrameWriter& w) {
         const Share& s = shares[k];
         std::FILE* in = own.empty() ? read_from_start(f) : read_from(f, std::move(own[k]), s.begin);
         ChildSink sink(w);
-        scan_file(in, files[i], table, s.first, s.count, sink);
+        scan_file(in, files[i], table, s.first, s.count, fields, sink);
         if (s.count && ::ftello(in) != s.end) throw IoError(files[i], "changed while it was being read");
         sink.message(0);
         std::fclose(in);

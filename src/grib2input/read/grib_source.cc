@@ -227,14 +227,14 @@ std::string level_text(const Entry& e, float key) {
 }  // namespace
 
 void scan_file(std::FILE* f, const std::string& path, const Table& table, std::size_t first,
-               std::optional<std::size_t> count, ScanSink& sink) {
+               std::optional<std::size_t> count, Fields fields, ScanSink& sink) {
   std::size_t number = first - 1;
   MessageRef at{0, 0, -1, 0};
   while (!count || number - (first - 1) < *count) {
     sink.message(number + 1);
     UsedMessage used;
     {
-      std::optional<GribMessage> next = GribMessage::next(f, path, number + 1);
+      std::optional<GribMessage> next = GribMessage::next(f, path, number + 1, fields);
       if (!next) {
         if (count) throw IoError(path, "changed while it was being read");
         break;
@@ -300,10 +300,15 @@ GribMessage::~GribMessage() {
   if (h_) codes_handle_delete(static_cast<codes_handle*>(h_));
 }
 
-std::optional<GribMessage> GribMessage::next(std::FILE* f, const std::string& path, uint64_t number) {
+std::optional<GribMessage> GribMessage::next(std::FILE* f, const std::string& path, uint64_t number,
+                                             Fields fields) {
   // NCEP packs fields such as u and v into one GRIB 2 message; each field
-  // must come as a handle of its own.
-  codes_grib_multi_support_on(nullptr);
+  // must come as a handle of its own. Taking a message apart costs a copy of
+  // it, which a message of one field can do without.
+  if (fields == Fields::kSeveral)
+    codes_grib_multi_support_on(nullptr);
+  else
+    codes_grib_multi_support_off(nullptr);
   int err = CODES_SUCCESS;
   codes_handle* h = codes_handle_new_from_file(nullptr, f, PRODUCT_GRIB, &err);
   if (err != CODES_SUCCESS) {

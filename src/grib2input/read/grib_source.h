@@ -60,13 +60,17 @@ class ScanSink {
   virtual void used(const UsedMessage& m) = 0;   // and a table entry uses it
 };
 
+// How a file's messages are taken apart: each as it is, for a file whose
+// every message holds one field, or field by field.
+enum class Fields { kOnePerMessage, kSeveral };
+
 // Reads the headers of the messages of an open GRIB file from where it
 // stands, numbering them from `first`: `count` of them, or all that follow.
 // Throws ContentError for a message that cannot be decoded and for a file
 // that holds none, InputError for a message used on another grid than
 // regular latitude-longitude, and IoError when fewer than `count` follow.
 void scan_file(std::FILE* f, const std::string& path, const Table& table, std::size_t first,
-               std::optional<std::size_t> count, ScanSink& sink);
+               std::optional<std::size_t> count, Fields fields, ScanSink& sink);
 
 // Adds message `m`, named `where`, to what the messages before it in file
 // order gave: the first one used fixes the grid, cut to `window`, and the
@@ -89,7 +93,8 @@ class GribMessage {
   ~GribMessage();
   // The message after `number` − 1 others; nothing at the end of the file.
   // Throws ContentError for a message that cannot be read.
-  static std::optional<GribMessage> next(std::FILE* f, const std::string& path, uint64_t number);
+  static std::optional<GribMessage> next(std::FILE* f, const std::string& path, uint64_t number,
+                                         Fields fields = Fields::kSeveral);
   // The message of one field that `span` of the file open at `fd` holds,
   // read whole with one call and handed to ecCodes as it lies, as its reader
   // of files hands on such a message; nothing when it cannot be read so.
@@ -103,7 +108,7 @@ class GribMessage {
 
  private:
   friend void scan_file(std::FILE*, const std::string&, const Table&, std::size_t, std::optional<std::size_t>,
-                        ScanSink&);
+                        Fields, ScanSink&);
   explicit GribMessage(void* h, std::unique_ptr<unsigned char[]> bytes = nullptr)
       : h_(h), bytes_(std::move(bytes)) {}
   void* h_;                                 // the ecCodes handle
