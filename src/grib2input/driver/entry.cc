@@ -13,6 +13,7 @@
 #include "grib2input/decode/collect.h"
 #include "grib2input/decode/decode_fields.h"
 #include "grib2input/driver/options.h"
+#include "grib2input/driver/plan.h"
 #include "grib2input/errors.h"
 #include "grib2input/read/assemble.h"
 #include "grib2input/read/list_times.h"
@@ -74,13 +75,19 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return out ? kExitOk : kExitFailed;
     }
     if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
-    Table table = read_table(table_file(o.table));
+    const std::string table_path = table_file(o.table);
+    Table table = read_table(table_path);
     if (o.check_options) return kExitOk;
     Progress progress;
     if (o.verbosity == Verbosity::kVerbose)
       progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
     std::vector<InputFile> inputs;
     Collected c = collect(o.files, table, o.window, inputs, progress);
+    if (o.plan) {
+      // The levels each field has, whatever --levels chooses of them.
+      write_plan(out, table_path, c, assemble(table, c, LevelOptions{}));
+      return end.finish(kExitOk, kExitFailed);
+    }
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
