@@ -99,7 +99,9 @@ def _commands(sub, common):
                                     "unlimited dimension, which CDO, NCO and xarray read and join.")
     ex.add_argument("-o", "--output", metavar="NETCDF", required=True, help="the NetCDF file to write")
     ex.add_argument("--reference-time", type=_time, metavar="YYYYMMDDHH",
-                    help="the forecast's reference (analysis) time, written as forecast_reference_time")
+                    help="the forecast's reference (analysis) time (else reftime.txt beside the "
+                         "adate.txt that gives the valid time), written as forecast_reference_time and "
+                         "forecast_period along time")
     return {"map": m, "profile": pr, "export": ex}
 
 

@@ -4,10 +4,17 @@ time along an unlimited dimension, so that exports of several times join."""
 import datetime
 import os
 
+import numpy as np
+
 from i2m_common.files import staged, write_all
 from i2m_common.version import version
 
-from .reader import open_work_file
+from .reader import TIME_UNITS, open_work_file
+
+# The reference time's hours under UDUNITS' symbol for the hour: CDO takes a
+# second variable along time in "hours since" for a second time axis, warns and
+# drops it, where it carries this one through a merge; xarray and NCO read both.
+REFERENCE_UNITS = TIME_UNITS.replace("hours", "h", 1)
 
 
 class NoTimeError(ValueError):
@@ -35,6 +42,18 @@ def write_netcdf(ds, nc_path, command):
 
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     out = ds.copy()
+    # The time coordinates beside the valid time are named in the file's own
+    # coordinates attribute, which xarray reads, rather than in each field's,
+    # where CDO cannot assign them and warns.
+    for name in out.data_vars:
+        out[name].encoding["coordinates"] = None
+    if "forecast_reference_time" in out.coords:
+        # Encoded here: xarray's own encoding knows no "h".
+        reference = out["forecast_reference_time"]
+        hours = (reference.values - np.datetime64("1970-01-01T00", "ns")) / np.timedelta64(1, "h")
+        out = out.assign_coords(forecast_reference_time=(
+            "time", hours, reference.attrs | {"units": REFERENCE_UNITS, "calendar": "standard"}))
+        out["forecast_reference_time"].encoding = {"_FillValue": None, "dtype": "float64"}
     out.attrs["history"] = (f"{stamp}: {command} (i2m-view {version()}, "
                             f"netCDF4 {netCDF4.__version__}, NetCDF {netCDF4.__netcdf4libversion__})")
     # Built in memory and written by this module: a full disk under the

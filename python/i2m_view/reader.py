@@ -14,7 +14,7 @@ import numpy as np
 import xarray as xr
 
 from i2m_common.files import open_regular, read_regular
-from i2m_common.times import parse_time
+from i2m_common.times import REFERENCE_TIME_FILE, VALID_TIME_FILE, parse_time
 
 from .fields import FIELDS, LONG_NAMES, STANDARD_NAMES, SURFACE
 from .gdsinfo import read_gdsinfo
@@ -22,7 +22,7 @@ from .records import Records, WorkFileError, lazy
 
 MISSING = np.float32(-99999.0)
 TIME_UNITS = "hours since 1970-01-01 00:00:00"
-ADATE = "adate.txt"
+ADATE = VALID_TIME_FILE
 
 
 class TimeWarning(UserWarning):
@@ -48,10 +48,10 @@ def _as_time(value, what):
     return np.datetime64(value, "ns")
 
 
-def adate_time(work_path):
-    """The time in adate.txt beside work_path, or None; a TimeWarning says why
-    a file that is there holds no usable time."""
-    path = os.path.join(os.path.dirname(os.fspath(work_path)), ADATE)
+def adate_time(work_path, name=ADATE):
+    """The time in adate.txt (or the time file `name`) beside work_path, or
+    None; a TimeWarning says why a file that is there holds no usable time."""
+    path = os.path.join(os.path.dirname(os.fspath(work_path)), name)
     try:
         text = read_regular(path, 256).decode("latin-1").strip()
     except FileNotFoundError:
@@ -112,6 +112,11 @@ def open_with_grid(work_path, gdsinfo_path=None, time=None, reference_time=None)
         if valid is None:
             found = adate_time(work_path)
             valid = None if found is None else _as_time(found, ADATE)
+            # A pair's own time files go together: a batch writes the
+            # reference time beside the valid time where the GRIB headers give it.
+            if valid is not None and reference is None:
+                beside = adate_time(work_path, REFERENCE_TIME_FILE)
+                reference = None if beside is None else _as_time(beside, REFERENCE_TIME_FILE)
         if reference is not None and valid is None:
             raise ValueError("a forecast reference time needs a valid time: none is given, nor in adate.txt")
         ds = _dataset(fd, work_path, gdsinfo_path, g, valid, reference)
@@ -128,7 +133,9 @@ def open_work_file(work_path, gdsinfo_path=None, time=None, reference_time=None)
     pressure in hPa from the bottom up; surface fields (lat, lon). When the
     valid time is known, from `time` (YYYYMMDDHH or a datetime) or else from
     adate.txt beside the work file, a leading dimension `time` of length 1
-    holds it, with `forecast_reference_time` beside it when given.
+    holds it, with `forecast_reference_time` and `forecast_period` along it
+    when the reference time is given, or when reftime.txt lies beside the
+    adate.txt that gave the valid time.
     Raises GdsinfoError or WorkFileError when the files do not fit together,
     OSError naming the file that cannot be read."""
     return open_with_grid(work_path, gdsinfo_path, time, reference_time)[0]
@@ -150,12 +157,15 @@ def _dataset(fd, work_path, gdsinfo_path, g, valid, reference):
     kgds = np.zeros(20, dtype=np.int32)
     for e, v in g.kgds.items():
         kgds[e - 1] = v
+    coords = _coordinates(g, valid)
     if reference is not None:
-        # A plain scalar, which CDO takes without a warning, where a scalar
-        # coordinate would be named in every field's coordinates.
-        data["forecast_reference_time"] = ((), reference, {"standard_name": "forecast_reference_time",
-                                                           "long_name": "forecast reference time"})
-    ds = xr.Dataset(data, coords=_coordinates(g, valid), attrs={
+        # Along time, as the valid time: files joined along time keep each
+        # time's own reference time and forecast period.
+        coords["forecast_reference_time"] = ("time", [reference], {"standard_name": "forecast_reference_time",
+                                                                   "long_name": "forecast reference time"})
+        coords["forecast_period"] = ("time", [valid - reference], {"standard_name": "forecast_period",
+                                                                   "long_name": "forecast period"})
+    ds = xr.Dataset(data, coords=coords, attrs={
         "Conventions": "CF-1.8",
         "title": f"Model work file {os.path.basename(work_path)}",
         "source": "Input2ModelData model work file",
@@ -167,12 +177,13 @@ def _dataset(fd, work_path, gdsinfo_path, g, valid, reference):
     ds = xr.decode_cf(ds, decode_times=False)
     # Coordinates carry no fill value, which CF forbids on them; times are
     # hours since one epoch, so that files joined along time agree.
-    for name in list(ds.coords) + ["forecast_reference_time"]:
-        if name in ds.variables:
-            ds[name].encoding = {"_FillValue": None}
+    for name in ds.coords:
+        ds[name].encoding = {"_FillValue": None}
     for name in ("time", "forecast_reference_time"):
         if name in ds.variables:
             ds[name].encoding |= {"units": TIME_UNITS, "calendar": "standard", "dtype": "float64"}
+    if "forecast_period" in ds.variables:
+        ds["forecast_period"].encoding |= {"units": "hours", "dtype": "float64"}
     return ds
 
 
