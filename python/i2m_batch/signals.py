@@ -1,32 +1,50 @@
 """SIGINT, SIGTERM and SIGHUP end the work in progress: the handler only records the signal and passes
-it on to the child processes, and the program stops at its next step."""
+it on to the child processes, and the program stops at its next step. A program that a signal ended
+ends by that signal, once it has cleaned up."""
 import os
 import signal
 import subprocess
+import sys
 from types import FrameType
 
 from i2m_common.chain import SIGNALLED
 
 HANDLED = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# What a child that ignores SIGTERM is given before SIGKILL.
+GRACE = 10.0
 
 
 class Stop:
     def __init__(self) -> None:
         self.signum: int | None = None
-        # (process, whether it leads a process group of its own)
+        # (process, whether its process group is its own, for all it started to end with it)
         self.children: list[tuple[subprocess.Popen[bytes], bool]] = []
         for s in HANDLED:
             signal.signal(s, self._handle)
+        signal.signal(signal.SIGALRM, self._kill)
 
     def _handle(self, signum: int, _frame: FrameType | None) -> None:
-        self.signum = self.signum or signum
+        self.end(signum)
+
+    def end(self, signum: int) -> None:
+        """Ends the work as SIGNUM does: the children get SIGTERM, and SIGKILL after GRACE seconds."""
+        if self.signum is not None:
+            return
+        self.signum = signum
+        self._send(signal.SIGTERM)
+        signal.setitimer(signal.ITIMER_REAL, GRACE)
+
+    def _kill(self, _signum: int, _frame: FrameType | None) -> None:
+        self._send(signal.SIGKILL)
+
+    def _send(self, signum: int) -> None:
         for child, group in self.children:
             try:
                 if group:
-                    os.killpg(child.pid, signal.SIGTERM)
+                    os.killpg(child.pid, signum)
                 else:
-                    child.send_signal(signal.SIGTERM)
-            except ProcessLookupError:
+                    child.send_signal(signum)
+            except (ProcessLookupError, PermissionError):
                 pass
 
     def __bool__(self) -> bool:
@@ -36,3 +54,19 @@ class Stop:
         """The exit status of a program this signal ends."""
         assert self.signum is not None
         return SIGNALLED + self.signum
+
+    def exit(self, status: int) -> int:
+        """STATUS; when it is that of the signal that ended the program, the program ends by the signal
+        itself, so that its parent sees a death by signal."""
+        if self.signum is None or status != self.status():
+            return status
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        for stream in (sys.stdout, sys.stderr):
+            try:
+                stream.flush()
+            except OSError:
+                pass
+        signal.signal(self.signum, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, [self.signum])
+        os.kill(os.getpid(), self.signum)
+        return status

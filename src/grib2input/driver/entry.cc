@@ -85,7 +85,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Collected c = collect(o.files, table, o.window, inputs, progress);
     if (o.plan) {
       // The levels each field has, whatever --levels chooses of them.
-      write_plan(out, table_path, c, assemble(table, c, LevelOptions{}));
+      write_plan(out, table_path, c, assemble(table, c, LevelOptions{}), o.levels);
       return end.finish(kExitOk, kExitFailed);
     }
     Assembled a = assemble(table, c, o.levels);

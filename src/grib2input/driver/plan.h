@@ -12,12 +12,16 @@
 namespace i2m::grib {
 
 // Writes tab-separated lines: the table file, the valid time, the window's
-// size and each 3D field's pressure levels (hPa, bottom up, each in the
-// shortest form that reads back as the same float):
+// size, the levels the case gets with `levels`, and each 3D field's levels
+// (hPa, bottom up, each in the shortest form that reads back as the same
+// float), assembled as --levels common assembles them:
 //   table PATH
 //   time YYYYMMDDHH
 //   grid NX NY
-//   levels FIELD P1 P2 ...
-void write_plan(std::ostream& out, const std::string& table_path, const Collected& c, const Assembled& a);
+//   levels P1 P2 ...
+//   field FIELD P1 P2 ...
+// Throws InputError when `levels` leaves no level.
+void write_plan(std::ostream& out, const std::string& table_path, const Collected& c, const Assembled& a,
+                const LevelOptions& levels);
 
 }  // namespace i2m::grib
