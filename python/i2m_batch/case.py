@@ -9,6 +9,8 @@ work/         the attempt's own folder; previous/ the earlier attempt's logs
 """
 import os
 
+from i2m_common import chain
+
 from . import files, locks
 from .documents import AttemptRecord, Prepared, Result
 
@@ -21,7 +23,8 @@ ENDED = ("ok", "failed", "stopped", "implausible")
 
 
 def work_file_name(time: str) -> str:
-    return f"fields_{time}.bin.MULwrk"
+    """The work file of the valid time TIME, as grib2input and the converter name it."""
+    return chain.work_file(chain.field_file(time))
 
 
 class Case:

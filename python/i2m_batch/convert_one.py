@@ -11,9 +11,10 @@ import sys
 import time
 from typing import IO, Any
 
-from i2m_common.chain import CaseStatus, ConverterStatus, FrontEndStatus, InspectStatus
+from i2m_common.chain import (REFERENCE_DATE_FILE, STANDARD_INPUT, CaseStatus, ConverterStatus, FrontEndStatus,
+                              InspectStatus, grid_description_file)
 from i2m_common.files import open_regular, write_atomic
-from i2m_common.times import REFERENCE_TIME_FILE, time_file_text
+from i2m_common.times import time_file_text
 from i2m_common.version import version
 
 from . import commit, files, logs, reason, stamp
@@ -176,7 +177,7 @@ class Attempt:
             status = self._run("grib2input", [programs["grib2input"], *self.prepared.options, "-o", "work",
                                               *self.prepared.files], self.case.folder)
             self._judge("grib2input", status, FrontEndStatus.OK)
-            with os.fdopen(open_regular(os.path.join(self.work, "stdin.txt")), "rb") as stdin:
+            with os.fdopen(open_regular(os.path.join(self.work, STANDARD_INPUT)), "rb") as stdin:
                 status = self._run("Input2ModelData", [programs["Input2ModelData"]], self.work, stdin=stdin)
             if status == ConverterStatus.DATA_STOP and not self.stop:
                 raise _Failed("Input2ModelData", status, None, state="stopped")
@@ -238,9 +239,9 @@ class Attempt:
         anything."""
         name = work_file_name(self.prepared.time)
         if self.prepared.reference:
-            write_atomic(os.path.join(self.work, REFERENCE_TIME_FILE), time_file_text(self.prepared.reference))
+            write_atomic(os.path.join(self.work, REFERENCE_DATE_FILE), time_file_text(self.prepared.reference))
         hashed = []
-        for n in (name + ".gdsinfo", name):
+        for n in (grid_description_file(name), name):
             files.sync_file(os.path.join(self.work, n))
             found = files.size_and_sha256(os.path.join(self.work, n))
             assert found is not None

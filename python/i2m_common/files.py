@@ -12,10 +12,9 @@ import stat
 import tempfile
 from collections.abc import Iterator
 
-Path = str | os.PathLike[str]
+from .chain import TEMPORARY_TAGS
 
-#: The tag of a temporary beside its final name: .NAME.new.XXXXXXXX.
-TEMPORARY_TAG = "new"
+Path = str | os.PathLike[str]
 
 
 class NotRegularFile(OSError):
@@ -102,7 +101,7 @@ def staged(path: Path) -> Iterator[str]:
     require_writable_name(path)
     folder, name = os.path.split(path)
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAG}.", dir=folder or ".")
+        fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAGS['python']}.", dir=folder or ".")
         os.close(fd)
     except OSError as e:
         raise _cannot_write(path, e) from None

@@ -6,10 +6,12 @@ import os
 
 import numpy as np
 
+from i2m_common.chain import DATE_FILE
 from i2m_common.files import staged, write_all
 from i2m_common.version import version
 
-from .reader import TIME_UNITS, open_work_file
+from .reader import open_work_file
+from .store import TIME_UNITS
 
 # The reference time's hours under UDUNITS' symbol for the hour: CDO takes a
 # second variable along time in "hours since" for a second time axis, warns and
@@ -35,8 +37,8 @@ def export(work_path, nc_path, gdsinfo_path=None, time=None, reference_time=None
 def write_netcdf(ds, nc_path, command):
     """Writes the dataset of open_work_file as nc_path, staged beside it."""
     if "time" not in ds.dims:
-        raise NoTimeError("the valid time is not known: no adate.txt with YYYYMMDDHH beside the work file, "
-                          "and no time given")
+        raise NoTimeError(f"the valid time is not known: no {DATE_FILE} with YYYYMMDDHH beside the work "
+                          "file, and no time given")
     import netCDF4
     import xarray as xr
 

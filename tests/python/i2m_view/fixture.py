@@ -43,3 +43,19 @@ def unequal_steps(directory):
         assert old in text
         text = text.replace(old, new)
     path.write_text(text)
+
+
+def big_pair(directory, nx, ny, levels_hpa, name="big.MULwrk"):
+    """A pair of nx x ny points on levels_hpa (the bottom first) in directory,
+    its work file sparse: all zeros, it takes no room however large."""
+    lines = gdsinfo_text().split("\n")
+    nz = len(levels_hpa)
+    pressures = [f"   {100.0 * p:.4f}    " for p in reversed(levels_hpa)]
+    rest = lines[2 + NZ:]
+    rest[1], rest[2] = f"{nx:12d} kgds(2)", f"{ny:12d} kgds(3)"
+    (directory / (name + ".gdsinfo")).write_text("\n".join([f"{nz:12d}  => Number of Levels", lines[1]] + pressures
+                                                           + rest))
+    path = directory / name
+    with open(path, "wb") as f:
+        f.truncate((5 * nz + 12) * 4 * nx * ny)
+    return path
