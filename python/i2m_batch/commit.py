@@ -15,8 +15,8 @@ starts (complete() is a commit that finds some steps done)."""
 import contextlib
 import os
 
+from i2m_common.chain import DATE_FILE, REFERENCE_DATE_FILE
 from i2m_common.files import sync_dir
-from i2m_common.times import REFERENCE_TIME_FILE, VALID_TIME_FILE
 
 from . import files
 from .documents import Manifest
@@ -26,7 +26,7 @@ MANIFEST = "manifest.json"
 
 def names_of(manifest: Manifest) -> list[str]:
     """The files of the set MANIFEST describes, in the order they take their names: the key last."""
-    times = [VALID_TIME_FILE] + ([REFERENCE_TIME_FILE] if manifest.attempt.reference_time else [])
+    times = [DATE_FILE] + ([REFERENCE_DATE_FILE] if manifest.attempt.reference_time else [])
     return times + [f.name for f in manifest.pair.files]
 
 
@@ -52,8 +52,8 @@ def complete(folder: str, work: str) -> bool:
     if os.path.lexists(os.path.join(work, key)):
         _unlink(os.path.join(folder, key))
     _unlink(os.path.join(folder, MANIFEST))
-    if REFERENCE_TIME_FILE not in names:
-        _unlink(os.path.join(folder, REFERENCE_TIME_FILE))
+    if REFERENCE_DATE_FILE not in names:
+        _unlink(os.path.join(folder, REFERENCE_DATE_FILE))
     for name in names + [MANIFEST]:
         if os.path.lexists(os.path.join(work, name)):
             os.rename(os.path.join(work, name), os.path.join(folder, name))

@@ -17,14 +17,7 @@ def parse_time(text: str, minutes: bool = False) -> datetime.datetime:
         raise ValueError(f"'{text}' is not a time YYYYMMDDHH: there is no such date and hour") from None
 
 
-#: The files beside a pair that name its times, as grib2input writes the
-#: first: the valid time and, where the GRIB headers give it, the forecast's
-#: reference time, each one line YYYYMMDDHH.
-VALID_TIME_FILE = "adate.txt"
-REFERENCE_TIME_FILE = "reftime.txt"
-
-
 def time_file_text(time: str) -> str:
-    """The text of a time file naming `time` (YYYYMMDDHH)."""
+    """The text of a date file naming `time` (YYYYMMDDHH), as grib2input writes adate.txt."""
     parse_time(time, minutes=True)
     return time + "\n"
