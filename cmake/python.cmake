@@ -43,7 +43,8 @@ foreach(package ${I2M_PYTHON_PACKAGES})
 endforeach()
 configure_file(cmake/templates/_version.py.in "${i2m_version_module}" @ONLY)
 configure_file(pyproject.toml "${i2m_staged}/pyproject.toml" COPYONLY)
-configure_file(scripts/slurm/convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch" COPYONLY
+# The Slurm script with the build's version in it (--version, the man page).
+configure_file(scripts/slurm/convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 

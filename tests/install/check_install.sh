@@ -30,7 +30,8 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
          share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \
          share/man/man1/Input2ModelData.1.gz share/man/man1/grib2input.1.gz \
          share/man/man1/inspect_work_file.1.gz share/man/man1/convert-many.1.gz \
-         share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz; do
+         share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz \
+         share/man/man1/convert-array.sbatch.1.gz; do
   grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
 done
 # The package's xarray engine, registered where Debian's python3 looks.
@@ -62,6 +63,12 @@ for tool in Input2ModelData grib2input inspect_work_file convert-many convert-on
   "$tool" --help > /dev/null || fail "$tool --help failed"
   MANPATH=$prefix/share/man man -w "$tool" > /dev/null || fail "no man page for $tool"
 done
+# The Slurm script, where convert-many finds it, answers as the programs do.
+sbatch_script=$prefix/share/input2modeldata/slurm/convert-array.sbatch
+"$sbatch_script" --version | grep -qx "convert-array.sbatch $("$build/Input2ModelData" --version | cut -d' ' -f2)" ||
+  fail "convert-array.sbatch --version: $("$sbatch_script" --version)"
+"$sbatch_script" --help | grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' || fail "convert-array.sbatch --help"
+MANPATH=$prefix/share/man man -w convert-array.sbatch > /dev/null || fail "no man page for convert-array.sbatch"
 
 # The synthetic sample: the installed converter writes what the build's does.
 "$build/tools/make_sample_case" "$tmp/sample" > /dev/null
