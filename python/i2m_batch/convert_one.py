@@ -23,7 +23,7 @@ from .cli import Parser, add_help_and_version, names_as_given
 from .documents import AttemptRecord, Ending, FileHash, Manifest, Pair, PairFile, Prepared, ProgramRun, Result
 from .locks import Busy, Lock
 from .logs import CaseLog
-from .signals import Stop
+from .signals import GROUP, Stop
 
 DESCRIPTION = """\
 Convert each case folder CASEDIR that convert-many prepared, one after another:
@@ -127,7 +127,7 @@ class Attempt:
             except OSError as e:
                 log.line(f"{name}: cannot run {argv[0]}: {_why(e)}")
                 raise _Failed(name, CANNOT_RUN, f"cannot run {argv[0]}: {_why(e)}") from None
-            self.stop.children.append((child, True))
+            self.stop.children.append((child, GROUP))
             try:
                 output = child.stderr if stdout else child.stdout
                 assert output is not None
@@ -136,7 +136,7 @@ class Attempt:
                 _, wait_status, usage = os.wait4(child.pid, 0)
                 status = child.returncode = os.waitstatus_to_exitcode(wait_status)
             finally:
-                self.stop.children.remove((child, True))
+                self.stop.children.remove((child, GROUP))
             run = self.record.programs[name]
             run.seconds = round(time.monotonic() - t0, 3)
             run.peak_memory = usage.ru_maxrss * 1024

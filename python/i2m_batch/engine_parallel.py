@@ -10,21 +10,10 @@ import signal
 import subprocess
 
 from .progress import Progress
-from .signals import GRACE, Stop
+from .signals import GRACE, SESSION, Stop, kill_session
 
 # A job's line: TIME STATE SECONDS BYTES, and the signal after an interrupted one.
 INTERRUPTED = "interrupted"
-
-
-def _kill_session(sid: int) -> None:
-    """SIGKILL to every process of session SID: GNU parallel and all it started."""
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                if os.getsid(int(name)) == sid:
-                    os.kill(int(name), signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
 
 
 def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: Progress, stop: Stop) -> None:
@@ -39,7 +28,7 @@ def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: P
     # A session of its own: a signal to the driver, or Ctrl-C on a terminal, reaches GNU parallel and
     # the jobs only through the driver.
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True)
-    stop.children.append((child, False))
+    stop.children.append((child, SESSION))
     assert child.stdout is not None
     for raw in child.stdout:
         fields = os.fsdecode(raw).split()
@@ -50,11 +39,11 @@ def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: P
             # A conversion a signal ended from outside: the batch ends as it would by that signal.
             stop.end(getattr(signal.Signals, fields[4], signal.SIGTERM))
     try:
-        status = child.wait(timeout=2 * GRACE if stop else None)
+        status = child.wait(timeout=3 * GRACE if stop else None)
     except subprocess.TimeoutExpired:
-        _kill_session(child.pid)
+        kill_session(child.pid)
         status = child.wait()
-    stop.children.remove((child, False))
+    stop.children.remove((child, SESSION))
     if stop:
         return
     if status < 0:

@@ -45,15 +45,13 @@ class Sorted:
 
 
 def candidates(files: list[str], folder: str | None, pattern: str) -> list[str]:
-    """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed,
-    folders left out."""
+    """The files given, then those of FOLDER whose names match PATTERN, in name order. Whatever matches
+    is a candidate: a folder, a FIFO or a link that leads nowhere is named among the refused files, not
+    passed over."""
     found = list(files)
     if folder is not None:
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            # A link that leads nowhere is named among the refused files, not passed over.
-            if fnmatch.fnmatchcase(name, pattern) and (os.path.isfile(path) or os.path.islink(path)):
-                found.append(path)
+        found += [os.path.join(folder, name) for name in sorted(os.listdir(folder))
+                  if fnmatch.fnmatchcase(name, pattern)]
     return found
 
 

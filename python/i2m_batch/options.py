@@ -160,6 +160,8 @@ def _is_time(text: str) -> bool:
 def _check(o: Options) -> None:
     if not o.output:
         raise UsageError("no output folder given (-o DIR)")
+    if "\n" in o.output:
+        raise UsageError(f"-o {o.output!r}: a folder name with a line break cannot be listed for the times")
     if o.per_task is not None and o.mode != "prepare":
         raise UsageError("--times-per-task is for --prepare")
     if o.mode == "summary":

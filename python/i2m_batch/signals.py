@@ -13,12 +13,27 @@ HANDLED = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # What a child that ignores SIGTERM is given before SIGKILL.
 GRACE = 10.0
 
+# How far a signal to a child reaches: the process group it leads (all it
+# started), or, for a child that leads a session and ends its own children
+# (GNU parallel), SIGTERM to it alone and SIGKILL to the whole session.
+GROUP, SESSION = "group", "session"
+
+
+def kill_session(sid: int) -> None:
+    """SIGKILL to every process of the session SID."""
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                if os.getsid(int(name)) == sid:
+                    os.kill(int(name), signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+
 
 class Stop:
     def __init__(self) -> None:
         self.signum: int | None = None
-        # (process, whether its process group is its own, for all it started to end with it)
-        self.children: list[tuple[subprocess.Popen[bytes], bool]] = []
+        self.children: list[tuple[subprocess.Popen[bytes], str]] = []
         for s in HANDLED:
             signal.signal(s, self._handle)
         signal.signal(signal.SIGALRM, self._kill)
@@ -27,25 +42,31 @@ class Stop:
         self.end(signum)
 
     def end(self, signum: int) -> None:
-        """Ends the work as SIGNUM does: the children get SIGTERM, and SIGKILL after GRACE seconds."""
+        """Ends the work as SIGNUM does: the children get SIGTERM, and SIGKILL after a grace longer
+        than the one a child gives its own."""
         if self.signum is not None:
             return
         self.signum = signum
-        self._send(signal.SIGTERM)
-        signal.setitimer(signal.ITIMER_REAL, GRACE)
+        for child, reach in self.children:
+            self._send(child, reach, signal.SIGTERM)
+        signal.setitimer(signal.ITIMER_REAL, 2 * GRACE)
 
     def _kill(self, _signum: int, _frame: FrameType | None) -> None:
-        self._send(signal.SIGKILL)
+        for child, reach in self.children:
+            if reach == SESSION:
+                kill_session(child.pid)
+            else:
+                self._send(child, reach, signal.SIGKILL)
 
-    def _send(self, signum: int) -> None:
-        for child, group in self.children:
-            try:
-                if group:
-                    os.killpg(child.pid, signum)
-                else:
-                    child.send_signal(signum)
-            except (ProcessLookupError, PermissionError):
-                pass
+    @staticmethod
+    def _send(child: subprocess.Popen[bytes], reach: str, signum: int) -> None:
+        try:
+            if reach == GROUP:
+                os.killpg(child.pid, signum)
+            else:
+                child.send_signal(signum)
+        except (ProcessLookupError, PermissionError):
+            pass
 
     def __bool__(self) -> bool:
         return self.signum is not None

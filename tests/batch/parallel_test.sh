@@ -22,6 +22,7 @@ ln -s "$gfs" links/a.grb
 ln -s "$tmp/in/season.grb" links/b.grb
 ln -s "$tmp/in/gone.grb" links/c.grb
 mkdir links/d.grb
+mkfifo links/e.grb
 "$cm" -j 2 -b "$bin" -o out -d links -p '*.grb' "$gfs2" "$tigge" in/broken.grb in/notes.grb "$gfs" in/cut18.grb \
   -- "${fe[@]}" > sum.txt 2> log.txt
 expect_status 1 $? "a batch with a failed time and refused files"
@@ -36,8 +37,11 @@ grep -qx "2011101118: failed: grib2input status 2: $tmp/in/cut18.grb: message 90
 for f in in/broken.grb in/notes.grb links/c.grb; do
   grep -q "^refused: $tmp/$f: " sum.txt || fail "$f not named as refused: $(cat sum.txt)"
 done
+for f in links/d.grb links/e.grb; do
+  grep -qx "refused: $tmp/$f: not a regular file" sum.txt || fail "$f not named as refused: $(cat sum.txt)"
+done
 grep -q "^refused: $tmp/links/a.grb: the same file as $gfs$" sum.txt || fail "duplicate: $(cat sum.txt)"
-tail -1 sum.txt | grep -qx '4 of 6 times ok; 2 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending, 0 absent; 4 file(s) refused; 25 levels; 6 time(s) in [0-9:]* of wall time, [0-9]* an hour' ||
+tail -1 sum.txt | grep -qx '4 of 6 times ok; 2 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending, 0 absent; 6 file(s) refused; 25 levels; 6 time(s) in [0-9:]* of wall time, [0-9]* an hour' ||
   fail "count line: $(tail -1 sum.txt)"
 # The 06 UTC time from start to end: its piece of the split file, its folder,
 # the case grib2input wrote, the pair, the record.
