@@ -45,3 +45,41 @@ def test_submit_line_scales_time_with_k_and_asks_the_need_with_a_margin():
     assert "--array=1-3%2 --mem=500M --time=15 --chdir=/o --output=/o/logs/%A_%a.log" in array
     assert array.endswith("/s/convert-array.sbatch --times-per-task 3 /o/lists/1.txt)")
     assert "--dependency=afterany:${jobid%%;*}" in after
+
+
+def _tree(root, files):
+    for path, text in files.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text)
+
+
+MEMINFO = {"proc/meminfo": "MemTotal: 33554432 kB\nMemAvailable: 16777216 kB\n"}  # 16 GiB available
+
+
+@pytest.mark.parametrize("files, want", [
+    # cgroup v2: the job's group may use 2 GiB and uses 1.5; its parent, 8 GiB of which 7.9 are used.
+    ({"proc/self/cgroup": "0::/batch/job\n", "cg/cgroup.controllers": "memory\n",
+      "cg/batch/job/memory.max": f"{2 * GIB}\n", "cg/batch/job/memory.current": f"{3 * GIB // 2}\n",
+      "cg/batch/memory.max": f"{8 * GIB}\n", "cg/batch/memory.current": f"{79 * GIB // 10}\n"},
+     8 * GIB - 79 * GIB // 10),
+    ({"proc/self/cgroup": "0::/job\n", "cg/cgroup.controllers": "memory\n",
+      "cg/job/memory.max": f"{2 * GIB}\n", "cg/job/memory.current": f"{3 * GIB // 2}\n"}, GIB // 2),
+    ({"proc/self/cgroup": "0::/job\n", "cg/cgroup.controllers": "memory\n",
+      "cg/job/memory.max": "max\n", "cg/job/memory.current": f"{GIB}\n"}, 16 * GIB),
+    # cgroup v1, the root unlimited.
+    ({"proc/self/cgroup": "4:memory:/slurm/job\n0::/\n", "cg/memory/slurm/job/memory.limit_in_bytes": f"{4 * GIB}\n",
+      "cg/memory/slurm/job/memory.usage_in_bytes": f"{3 * GIB}\n",
+      "cg/memory/memory.limit_in_bytes": "9223372036854771712\n", "cg/memory/memory.usage_in_bytes": f"{GIB}\n"},
+     GIB),
+    # A container sees its own group as the mount's root.
+    ({"proc/self/cgroup": "4:memory:/outside/me\n", "cg/memory/memory.limit_in_bytes": f"{3 * GIB}\n",
+      "cg/memory/memory.usage_in_bytes": f"{GIB}\n"}, 2 * GIB),
+    ({"proc/self/cgroup": "0::/\n"}, 16 * GIB),
+])
+def test_available_memory_is_each_groups_limit_less_its_use(tmp_path, files, want):
+    _tree(tmp_path, MEMINFO | files)
+    assert memory.available(str(tmp_path / "proc"), str(tmp_path / "cg")) == want
+
+
+def test_nothing_to_read_says_nothing(tmp_path):
+    assert memory.available(str(tmp_path / "proc"), str(tmp_path / "cg")) is None
