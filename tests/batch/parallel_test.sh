@@ -178,6 +178,12 @@ mkdir spool && cp "$scripts/slurm/convert-array.sbatch" spool/
 expect_status 0 $? "array task 2"
 "$cm" --summary -o arr > arrsum.txt
 [[ $(awk 'NR > 1 && NF == 4 { printf "%s ", $2 }' arrsum.txt) == "pending pending ok " ]] || fail "array task 2: $(cat arrsum.txt)"
+[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z ' task.txt) == 2 && $(wc -l < task.txt) == 2 ]] ||
+  fail "the task's log: its start and its time, each with its time stamp: $(cat task.txt)"
+"$scripts/slurm/convert-array.sbatch" --help | head -1 | grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' ||
+  fail "convert-array.sbatch --help"
+"$scripts/slurm/convert-array.sbatch" --version | grep -qx "convert-array.sbatch $("$cm" --version | cut -d' ' -f2)" ||
+  fail "convert-array.sbatch --version: $("$scripts/slurm/convert-array.sbatch" --version)"
 while IFS='|' read -r args want; do
   # shellcheck disable=SC2086
   SLURM_ARRAY_TASK_ID=$want bash spool/convert-array.sbatch $args > /dev/null 2> err.txt
