@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/listout.h"
+#include "format/chain_names.h"
 #include "format/constants.h"
 
 namespace i2m {
@@ -23,7 +24,7 @@ void report_point(const RunConfig& cfg, const WorkArrays& wa, std::size_t i, std
 }  // namespace
 
 void report_surface_values(const RunConfig& cfg, const WorkArrays& wa, std::ostream& out) {
-  out << ListLine().text("writing these sfc values to the ").text(kOutputTag).text(" file...").str();
+  out << ListLine().text("writing these sfc values to the ").text(kOutputTag).text("  file...").str();
   const int64_t nx = cfg.nx, ny = cfg.ny;
   report_point(cfg, wa, sample_index(nx / 2), sample_index(ny / 2), out);
   report_point(cfg, wa, sample_index(3 * nx / 4), sample_index(3 * ny / 4), out);

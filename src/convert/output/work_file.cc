@@ -14,6 +14,7 @@
 #include "common/namefield.h"
 #include "convert/run_config.h"
 #include "convert/thermo/derive_specific_humidity.h"
+#include "format/chain_names.h"
 #include "format/work_records.h"
 
 namespace i2m {
@@ -29,18 +30,16 @@ constexpr std::size_t kHumidityPiece = std::size_t{1} << 16;
 // The record length 4·nx·ny needs no setting up: records are whole slabs
 // written end to end.
 WorkFile open_work_file(std::string_view input_name, int32_t /*nx*/, int32_t /*ny*/, std::ostream& out) {
-  std::string joined(input_name);
-  joined += '.';
-  joined += kOutputTag;
-  const std::string field = fit_field(joined);
+  const std::string wanted = work_file_name(input_name);
+  const std::string field = fit_field(wanted);
   WorkFile wf;
   wf.name = field_name(field);
   out << ListLine().text(field).str();
-  out << ListLine().text(kOutputTag).text(" data ---> ").text(wf.name).str();
+  out << ListLine().text(kOutputTag).text("  data ---> ").text(wf.name).str();
   // A cut name has no blank left in its field and names no file.
   if (wf.name.empty())
-    throw IoError(before_blank(joined), "cannot open for writing: name longer than 254 characters");
-  wf.file = StagedFile(wf.name, kTemporaryTag);
+    throw IoError(before_blank(wanted), "cannot open for writing: name longer than 254 characters");
+  wf.file = StagedFile(wf.name, kConverterTemporaryTag);
   return wf;
 }
 

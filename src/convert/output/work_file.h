@@ -9,12 +9,8 @@
 
 #include "common/staged_file.h"
 #include "convert/work_arrays.h"
-#include "format/constants.h"
 
 namespace i2m {
-
-// The pair's temporaries are .MULwrk.XXXXXX beside it.
-inline constexpr std::string_view kTemporaryTag = "MULwrk";
 
 // The pair of output files on their way to their names. The grid
 // description waits, finished, beside the work file so that the two reach

@@ -18,9 +18,6 @@ namespace i2m::grib {
 // end inside a UTF-8 sequence.
 std::size_t utf8_prefix(std::string_view s, std::size_t n);
 
-// The input field file's name for a valid time: fields_YYYYMMDDHH.bin.
-std::string field_file_name(const std::string& valid_time);
-
 // The control file: label, nx ny nz, gridtype 0, the corner points and
 // increments in millidegrees (south-west first), then the levels bottom up,
 // each written so that it reads back as exactly the same float.

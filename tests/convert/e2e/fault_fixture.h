@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "format/control_file.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 
 namespace i2m::testing {
