@@ -6,12 +6,10 @@ std::string field_file_name(std::string_view valid_time) {
   return "fields_" + std::string(valid_time) + ".bin";
 }
 
-std::string work_file_name(std::string_view input_name) {
-  return std::string(input_name) + "." + std::string(kOutputTag);
-}
+std::string work_file_name(std::string_view input_name) { return std::string(input_name) + '.' + kOutputTag; }
 
 std::string grid_description_name(std::string_view work_name) {
-  return std::string(work_name) + std::string(kGridDescriptionSuffix);
+  return std::string(work_name) + kGridDescriptionSuffix;
 }
 
 }  // namespace i2m

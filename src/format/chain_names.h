@@ -12,23 +12,23 @@
 namespace i2m {
 
 // grib2input's case, and what the converter reads from its working directory.
-inline constexpr std::string_view kControlFileName = "InputModelInf.txt";
-inline constexpr std::string_view kDateFileName = "adate.txt";
-inline constexpr std::string_view kStandardInputFileName = "stdin.txt";
+inline constexpr char kControlFileName[] = "InputModelInf.txt";
+inline constexpr char kDateFileName[] = "adate.txt";
+inline constexpr char kStandardInputFileName[] = "stdin.txt";
 
 // The input field file of a valid time YYYYMMDDHH[MM]: fields_TIME.bin.
 std::string field_file_name(std::string_view valid_time);
 
 // The work file is its input field file's name, a dot and this tag.
-inline constexpr std::string_view kOutputTag = "MULwrk";
+inline constexpr char kOutputTag[] = "MULwrk";
 std::string work_file_name(std::string_view input_name);
 
 // The grid description file is its work file's name and this suffix.
-inline constexpr std::string_view kGridDescriptionSuffix = ".gdsinfo";
+inline constexpr char kGridDescriptionSuffix[] = ".gdsinfo";
 std::string grid_description_name(std::string_view work_name);
 
 // Each program's temporaries are .TAG.XXXXXX beside the name they will take.
-inline constexpr std::string_view kConverterTemporaryTag = "MULwrk";
-inline constexpr std::string_view kFrontEndTemporaryTag = "case";
+inline constexpr char kConverterTemporaryTag[] = "MULwrk";
+inline constexpr char kFrontEndTemporaryTag[] = "case";
 
 }  // namespace i2m

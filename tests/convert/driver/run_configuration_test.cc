@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "format/chain_names.h"
 #include "support/temp_dir.h"
 #include "support/throw_message.h"
 
@@ -22,8 +23,8 @@ struct Result {
 
 Result run(const std::string& control, const std::string& date = "2024010112\n") {
   ScopedTempDir dir;
-  write_file("InputModelInf.txt", control);
-  write_file("adate.txt", date);
+  write_file(kControlFileName, control);
+  write_file(kDateFileName, date);
   Result r;
   std::ostringstream out;
   read_run_configuration(r.cfg, r.wa, out);
@@ -140,7 +141,7 @@ TEST(RunConfiguration, MissingFiles) {
   WorkArrays wa;
   std::ostringstream out;
   EXPECT_THROW(read_run_configuration(cfg, wa, out), IoError);
-  write_file("InputModelInf.txt", "L\n1 1 0\n0\n0\n0\n0\n0\n0\n0\n");
+  write_file(kControlFileName, "L\n1 1 0\n0\n0\n0\n0\n0\n0\n0\n");
   EXPECT_THROW_MSG(read_run_configuration(cfg, wa, out), IoError,
                    "./adate.txt: cannot open for reading: No such file or directory");
 }

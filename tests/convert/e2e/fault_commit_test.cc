@@ -13,6 +13,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -54,8 +55,8 @@ void expect_only_temporaries_besides(Left left) {
     const std::string name = e.path().filename();
     if (name.starts_with(".MULwrk.")) continue;
     if (name == kWork && (left == Left::kEarlierPair || left == Left::kNewPair)) continue;
-    if (name == kGds || name == "stdin.txt") continue;
-    if (name == "InputModelInf.txt" || name == "adate.txt" || name == "anl.bin") continue;
+    if (name == kGds || name == kStandardInputFileName) continue;
+    if (name == kControlFileName || name == kDateFileName || name == "anl.bin") continue;
     ADD_FAILURE() << "left: " << name;
   }
 }

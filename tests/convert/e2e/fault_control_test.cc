@@ -9,6 +9,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ const char* kMemory = "Allocation would exceed memory limit";
 // checks that the inputs and those outputs are as they were.
 RunResult run_with_control(const std::string& control, const std::vector<std::string>& wrap = {}) {
   write_case(clean_case(4, 3, 2), ".", "anl.bin");
-  write_file("InputModelInf.txt", control);
+  write_file(kControlFileName, control);
   plant_earlier_outputs("anl.bin");
   Snapshot inputs;
   RunResult r = wrap.empty() ? run_binary(converter_path(), "anl.bin\n\n")
@@ -198,7 +199,7 @@ TEST(FaultControl, CrLfLineEndsReadAsLf) {
   SampleCase c = clean_case(4, 3, 2);
   c.label = "Sample";  // no blank: a carriage return would reach the echo
   write_case(c, ".", "anl.bin");
-  for (const char* f : {"InputModelInf.txt", "adate.txt"}) {
+  for (const char* f : {kControlFileName, kDateFileName}) {
     std::string crlf;
     for (char ch : read_file(f)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     write_file(f, crlf);

@@ -8,6 +8,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -127,7 +128,7 @@ TEST(FaultInput, NoFileToRead) {
     std::filesystem::remove("anl.bin");
     if (c.directory) std::filesystem::create_directory("anl.bin");
     plant_earlier_outputs("anl.bin");
-    Snapshot inputs({"InputModelInf.txt", "adate.txt"});
+    Snapshot inputs({kControlFileName, kDateFileName});
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, report(c.err));

@@ -5,6 +5,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +27,8 @@ const char* kEcho =
 TEST(Entry, FewerThanTwoInputLinesEndBeforeAnyConsoleLine) {
   for (const char* input : {"", "anl.bin\n", "anl.bin"}) {
     ScopedTempDir dir;
-    write_file("InputModelInf.txt", kControl);
-    write_file("adate.txt", "2024010112\n");
+    write_file(kControlFileName, kControl);
+    write_file(kDateFileName, "2024010112\n");
     auto r = run_binary(converter_path(), input);
     EXPECT_EQ(r.status, 2) << input;
     EXPECT_EQ(r.out, "");
@@ -58,8 +59,8 @@ TEST(Entry, ConfigurationFaults) {
   };
   for (const ConfigFault& c : cases) {
     ScopedTempDir dir;
-    if (c.control) write_file("InputModelInf.txt", c.control);
-    if (c.date) write_file("adate.txt", c.date);
+    if (c.control) write_file(kControlFileName, c.control);
+    if (c.date) write_file(kDateFileName, c.date);
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, c.echoed ? kEcho : "") << c.err;
@@ -69,8 +70,8 @@ TEST(Entry, ConfigurationFaults) {
 
 TEST(Entry, ControlFileThatIsADirectory) {
   ScopedTempDir dir;
-  testing::write_file("adate.txt", "2024\n");
-  std::filesystem::create_directory("InputModelInf.txt");
+  testing::write_file(kDateFileName, "2024\n");
+  std::filesystem::create_directory(kControlFileName);
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
@@ -79,8 +80,8 @@ TEST(Entry, ControlFileThatIsADirectory) {
 
 TEST(Entry, MemoryThatCannotBeHad) {
   ScopedTempDir dir;
-  write_file("InputModelInf.txt", "L\n1048576 1048576 64\n0\n0\n0\n0\n0\n0\n0\n");
-  write_file("adate.txt", "2024\n");
+  write_file(kControlFileName, "L\n1048576 1048576 64\n0\n0\n0\n0\n0\n0\n0\n");
+  write_file(kDateFileName, "2024\n");
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -109,8 +110,7 @@ TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
     SCOPED_TRACE(c.dims);
     ScopedTempDir dir;
     write_case(testing::clean_case(4, 3, 2), ".", "anl.bin");
-    write_file("InputModelInf.txt",
-               std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
+    write_file(kControlFileName, std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, c.echo + " Empty\n");

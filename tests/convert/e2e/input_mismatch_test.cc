@@ -9,6 +9,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -46,7 +47,7 @@ TEST(InputMismatch, SmallerGridOrFewerLevelsAreNamed) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
     write_case(c.file, ".", "anl.bin");
-    write_file("InputModelInf.txt", control_file_text(c.control));
+    write_file(kControlFileName, control_file_text(c.control));
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Input2ModelData: warning: " + std::string(c.warning) + "\n");
