@@ -14,6 +14,8 @@ std::string format_value(float v) {
 }
 
 std::string format_number(double v) {
+  // Whatever its sign bit: "-nan" would say more than there is.
+  if (std::isnan(v)) return "NaN";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;

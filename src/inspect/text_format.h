@@ -12,7 +12,7 @@ namespace i2m::inspect {
 // Six significant digits; "missing" for -99999.0 and "NaN" for a NaN.
 std::string format_value(float v);
 
-// Six significant digits.
+// Six significant digits; "NaN" for a NaN.
 std::string format_number(double v);
 
 // A pressure given in Pa, in hPa.

@@ -20,6 +20,8 @@ std::string_view check_name(Check c) {
     case Check::kLapse: return "lapse";
     case Check::kHeightStep: return "height step";
     case Check::kWindSpeed: return "wind speed";
+    case Check::kGeostrophicSpeed: return "geostrophic speed";
+    case Check::kGeostrophicAngle: return "geostrophic angle";
   }
   return "?";
 }
@@ -38,7 +40,7 @@ std::string describe(const CheckResult& r) {
   if (r.check == Check::kMissing || r.check == Check::kNan) {
     s += ", the first";
   } else {
-    s += ", worst " + format_value(static_cast<float>(r.worst));
+    s += ", worst " + format_value(static_cast<float>(r.worst.value_or(0.0)));
     if (!r.unit.empty()) s += " " + r.unit;
   }
   if (r.at) s += " at (" + std::to_string(r.at->i) + ", " + std::to_string(r.at->j) + ")";

@@ -28,6 +28,8 @@ enum class Check {
   kLapse,
   kHeightStep,
   kWindSpeed,
+  kGeostrophicSpeed,
+  kGeostrophicAngle,
 };
 
 std::string_view check_name(Check c);
@@ -41,7 +43,9 @@ struct CheckResult {
   int64_t points = 0;  // that fail (for kMissing: that are missing)
   int64_t of = 0;      // that were looked at
   std::string counted = "points";
-  double worst = 0;             // the worst of them; NaN for a NaN
+  // The worst value looked at (NaN for a NaN); the checks of a point leave it
+  // out when no point fails, those of a layer or level give it always.
+  std::optional<double> worst;
   std::optional<GridPoint> at;  // where the worst is, for a grid point
   std::string where;            // where the worst is, otherwise
   std::string unit;             // of `worst`

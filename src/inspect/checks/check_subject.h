@@ -9,9 +9,6 @@
 
 namespace i2m::inspect {
 
-// The 3D fields, in record order.
-inline constexpr int kZonalWind = 0, kMeridionalWind = 1, kHeight = 2, kHumidity = 3, kTemperature = 4;
-
 struct Subject {
   int64_t record;
   std::string field, level, unit;

@@ -5,8 +5,10 @@
 #include <limits>
 #include <span>
 
+#include "common/failure.h"
 #include "inspect/checks/check_subject.h"
 #include "inspect/checks/layer_checks.h"
+#include "inspect/checks/level.h"
 #include "inspect/checks/limits.h"
 #include "inspect/checks/median_checks.h"
 #include "inspect/input/grid_point.h"
@@ -107,9 +109,10 @@ void check_record(const GridInfo& g, const WorkRecords& w, const Subject& s, con
   missing.passed =
       rule.by_design || static_cast<double>(present) >= kMinPresentShare * static_cast<double>(n);
   if (missing.passed && !rule.by_design && missing.points > 0) {
-    report.warnings.push_back(w.path + ": record " + std::to_string(s.record) + " (" + s.field + ", " +
-                              s.level + "): " + std::to_string(missing.points) + " of " + std::to_string(n) +
-                              " points missing (" + (missing.worst == 0.0 ? "0.0" : "-99999.0") + ")");
+    report.warnings.push_back(file_fault(w.path, "record " + std::to_string(s.record) + " (" + s.field +
+                                                     ", " + s.level + "): " + std::to_string(missing.points) +
+                                                     " of " + std::to_string(n) + " points missing (" +
+                                                     (missing.worst == 0.0 ? "0.0" : "-99999.0") + ")"));
   }
   report.results.push_back(std::move(nan));
   report.results.push_back(std::move(missing));
@@ -126,7 +129,7 @@ void check_levels(const GridInfo& g, ContentReport& report) {
   order.limit = "each below the level beneath";
   for (int32_t k = 1; k <= g.nz(); ++k) {
     const double hpa = static_cast<double>(g.pa[static_cast<std::size_t>(k - 1)]) / 100.0;
-    if (hpa > kMaxLevelHpa && (high.points++ == 0 || hpa > high.worst))
+    if (hpa > kMaxLevelHpa && (high.points++ == 0 || hpa > *high.worst))
       high.worst = hpa, high.where = "level " + std::to_string(k);
     if (k > 1 && !(g.pa[static_cast<std::size_t>(k - 1)] < g.pa[static_cast<std::size_t>(k - 2)]) &&
         order.points++ == 0)
@@ -146,7 +149,7 @@ void check_grid(const GridInfo& g, const std::string& gds_path, ContentReport& r
   for (CornerMismatch& m : corner_mismatches(g)) {
     CheckResult c = result(Check::kGrid, {0, "last grid point", "", ""});
     c.passed = 2 * m.off < m.step;
-    if (c.passed) report.warnings.push_back(gds_path + ": " + m.text);
+    if (c.passed) report.warnings.push_back(file_fault(gds_path, m.text));
     c.detail = std::move(m.text);
     c.limit = "less than half a grid step (" + format_number(static_cast<double>(m.step) / 1000.0 / 2.0) +
               " degrees)";
@@ -159,6 +162,10 @@ void check_grid(const GridInfo& g, const std::string& gds_path, ContentReport& r
 ContentReport check_content(const GridInfo& g, const std::string& gds_path, const WorkRecords& w) {
   ContentReport report;
   check_grid(g, gds_path, report);
+  const BalanceGrid balance = balance_grid(g);
+  if (!balance.skipped.empty() && g.nz() > 0)
+    report.warnings.push_back(
+        file_fault(gds_path, "the balance of wind and height is not checked: " + balance.skipped));
   check_levels(g, report);
   std::vector<float> values;
   for (int64_t r = 1; r <= record_count(g); ++r) {
@@ -185,7 +192,7 @@ ContentReport check_content(const GridInfo& g, const std::string& gds_path, cons
     report.stats.push_back(record_stats(values));
     check_record(g, w, s, rule, values, report);
   }
-  check_level_medians(g, check_layers(g, w, report), report);
+  check_level_medians(g, check_layers(g, w, balance, report), report);
   sort_by_seriousness(report.results);
   return report;
 }

@@ -1,10 +1,12 @@
 // The checks that read the 3D fields level by level, bottom up: heights
 // increasing upward, each layer as thick as its temperatures make it, point by
-// point and in its median, and humidity not above saturation.
+// point and in its median, humidity not above saturation, and each level's
+// wind against its heights (balance_checks.h).
 #pragma once
 
 #include <vector>
 
+#include "inspect/checks/balance_checks.h"
 #include "inspect/checks/content_report.h"
 #include "inspect/input/gdsinfo.h"
 #include "inspect/input/work_records.h"
@@ -19,8 +21,10 @@ struct LevelMedians {
   std::vector<double> wind_speed;   // m/s, of the points with both components
 };
 
-// Adds the results to `report` and returns the medians of every level. Throws
-// IoError if a record cannot be read.
-LevelMedians check_layers(const GridInfo& g, const WorkRecords& w, ContentReport& report);
+// Adds the results to `report` and returns the medians of every level; checks
+// the balance unless `balance` is skipped. Throws IoError if a record cannot
+// be read.
+LevelMedians check_layers(const GridInfo& g, const WorkRecords& w, const BalanceGrid& balance,
+                          ContentReport& report);
 
 }  // namespace i2m::inspect

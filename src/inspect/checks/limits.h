@@ -52,8 +52,32 @@ inline constexpr double kMaxHeightStepRatio = 1.15;
 inline constexpr double kMinWindSpeedRatio = 0.4;
 inline constexpr double kMaxWindSpeedRatio = 2.0;
 
+// The wind of a level against the geostrophic wind of its heights, at the
+// points at least kMinBalanceLatitude from the equator, kBalanceDepth above
+// the ground, where the geostrophic speed is kMinGeostrophicSpeed or more; a
+// level with fewer than kMinBalancePoints such points is not judged. The
+// median over them of the speed over the geostrophic speed, and of the angle
+// between the two winds.
+inline constexpr double kMinBalanceLatitude = 20.0;   // degrees
+inline constexpr double kBalanceDepth = 150.0;        // hPa
+inline constexpr double kMinGeostrophicSpeed = 15.0;  // m/s
+inline constexpr int kMinBalancePoints = 20;
+inline constexpr double kMinGeostrophicRatio = 0.75;
+inline constexpr double kMaxGeostrophicRatio = 1.15;
+inline constexpr double kMaxGeostrophicAngle = 20.0;  // degrees
+
 // Specific humidity over its saturation value at the point's T and p.
 inline constexpr double kMaxSaturation = 1.05;
+// Where it is colder than kMeltingPoint a source may give relative humidity
+// over ice, and between kAllIce and kMeltingPoint over a mix of ice and water
+// whose share of water grows with the square of the distance from kAllIce, as
+// ECMWF does; the converter takes it as relative to water. Water saturation
+// then reads as e_w / e_mixed, with the saturation pressures of ECMWF's
+// Tetens formulas e = 611.21 Pa exp(a3 (T - 273.16) / (T - a4)).
+inline constexpr double kMeltingPoint = 273.16;  // K
+inline constexpr double kAllIce = 250.16;        // K
+inline constexpr double kTetensWaterA3 = 17.502, kTetensWaterA4 = 32.19;
+inline constexpr double kTetensIceA3 = 22.587, kTetensIceA4 = -0.7;
 
 // A level or slot fails when fewer than this share of its points hold a value.
 inline constexpr double kMinPresentShare = 0.01;
@@ -62,5 +86,8 @@ inline constexpr double kMinPresentShare = 0.01;
 inline constexpr double kRd = 287.05;      // J/(kg K)
 inline constexpr double kG0 = 9.80665;     // m/s2
 inline constexpr double kVirtual = 0.608;  // Tv = T (1 + 0.608 q)
+// The Earth's mean radius and its rotation rate.
+inline constexpr double kEarthRadius = 6371000.0;  // m
+inline constexpr double kOmega = 7.292115e-5;      // rad/s
 
 }  // namespace i2m::inspect::limits

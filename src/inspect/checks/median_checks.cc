@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "inspect/checks/check_subject.h"
+#include "inspect/checks/level.h"
 #include "inspect/checks/limits.h"
 #include "inspect/text_format.h"
 

@@ -16,7 +16,7 @@ namespace {
   throw UsageError(
       "--tolerance needs abs=X or rel=Y, X and Y finite and not negative, each after a field"
       " name and ':' if it is for one field only, not '" +
-      std::string(limit) + "'");
+      printable(limit) + "'");
 }
 
 std::string text_of(const Tolerance& t) {
@@ -42,8 +42,8 @@ void Tolerances::add(std::string_view limit) {
         if (!names.empty()) names += ' ';
         names += n;
       }
-      throw UsageError("--tolerance: no field '" + std::string(limit.substr(0, colon)) +
-                       "'; the fields are " + names);
+      throw UsageError("--tolerance: no field '" + printable(limit.substr(0, colon)) + "'; the fields are " +
+                       names);
     }
     target = &field_[static_cast<std::size_t>(name - kFieldNames.begin())];
     rest = limit.substr(colon + 1);

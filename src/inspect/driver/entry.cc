@@ -83,7 +83,7 @@ int report_file(const Options& o, std::ostream& out, std::ostream& err) {
   if (o.point || o.latlon) {
     if (is_latlon(g)) {
       for (const CornerMismatch& m : corner_mismatches(g))
-        err << kProgram << ": warning: " << o.gds_path << ": " << m.text << '\n';
+        err << kProgram << ": warning: " << file_fault(o.gds_path, m.text) << '\n';
     }
     const GridPoint p = chosen_point(o, g);
     print_summary(g, o.work_path, o.gds_path, out);

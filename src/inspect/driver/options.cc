@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/failure.h"
 #include "format/chain_names.h"
 
 namespace i2m::inspect {
@@ -20,8 +21,9 @@ const char* const kUsage =
     "grid and the level pressures, every record against the bounds of its field,\n"
     "not-a-number and missing points, the heights and layer thicknesses against the\n"
     "temperatures point by point and in each layer's median, each level's medians of\n"
-    "temperature, height and wind speed against its neighbours', and the humidity\n"
-    "against saturation. Without an option, prints a summary of the grid, one line per\n"
+    "temperature, height and wind speed against its neighbours', each level's wind\n"
+    "against the geostrophic wind of its heights, and the humidity against\n"
+    "saturation. Without an option, prints a summary of the grid, one line per\n"
     "record (record number, field, level (hPa) or surface slot, unit, minimum, maximum\n"
     "and mean of the values that are neither -99999.0 nor NaN, and the counts of\n"
     "-99999.0, of NaN and, for the soil slots 5 to 12, of 0.0) and the checks that fail.\n"
@@ -79,14 +81,14 @@ std::optional<std::pair<T, T>> parse_pair(std::string_view s) {
 GridPoint parse_point(std::string_view s) {
   auto p = parse_pair<int32_t>(s);
   if (!p || p->first < 1 || p->second < 1)
-    throw UsageError("--point needs I,J: two grid indices from 1, not '" + std::string(s) + "'");
+    throw UsageError("--point needs I,J: two grid indices from 1, not '" + printable(s) + "'");
   return GridPoint{p->first, p->second};
 }
 
 std::pair<double, double> parse_latlon(std::string_view s) {
   auto p = parse_pair<double>(s);
   if (!p || !(std::fabs(p->first) <= 90.0) || !std::isfinite(p->second))
-    throw UsageError("--latlon needs LAT,LON in degrees, LAT from -90 to 90, not '" + std::string(s) + "'");
+    throw UsageError("--latlon needs LAT,LON in degrees, LAT from -90 to 90, not '" + printable(s) + "'");
   return *p;
 }
 
@@ -128,7 +130,7 @@ Options parse_options(const std::vector<std::string>& args) {
         o.tolerances.add(optarg);
         tolerance = true;
         break;
-      case ':': throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      case ':': throw UsageError("option '" + printable(argv[optind - 1]) + "' needs a value");
       default: {
         // An unknown letter is named alone; an unknown long option, or one
         // given a value it does not take, as written.
@@ -138,7 +140,8 @@ Options parse_options(const std::vector<std::string>& args) {
         const bool letter = optopt != 0 && !known;
         throw UsageError(
             "unknown option '" +
-            (letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) + "'");
+            printable(letter ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) +
+            "'");
       }
     }
   }
@@ -155,7 +158,7 @@ Options parse_options(const std::vector<std::string>& args) {
     return o;
   }
   if (files.empty()) throw UsageError("no work file given");
-  if (files.size() > 2) throw UsageError("too many files: '" + files[2] + "'");
+  if (files.size() > 2) throw UsageError("too many files: '" + printable(files[2]) + "'");
   if (o.point && o.latlon) throw UsageError("--point and --latlon cannot be combined");
   if (o.check_only && (o.point || o.latlon)) throw UsageError("--check prints nothing; it takes no point");
   if (o.json && (o.point || o.latlon)) throw UsageError("--json reports the whole file; it takes no point");

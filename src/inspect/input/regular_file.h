@@ -14,8 +14,8 @@ struct RegularFile {
 };
 
 // Opens `path` for reading. Throws IoError when it cannot be opened or is
-// not a regular file; a FIFO is refused before the open, which would wait
-// for a writer.
+// not a regular file; a FIFO is refused without waiting for a writer, before
+// the open and, should one take the name's place meanwhile, after it.
 RegularFile open_regular_file(const std::string& path);
 
 }  // namespace i2m::inspect

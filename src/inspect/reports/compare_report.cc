@@ -1,5 +1,7 @@
 #include "inspect/reports/compare_report.h"
 
+#include "common/failure.h"
+
 #include "inspect/reports/json_writer.h"
 #include "inspect/text_format.h"
 
@@ -28,7 +30,7 @@ void point(JsonWriter& j, const char* i, const char* jj, const std::optional<Gri
 }  // namespace
 
 std::string verdict(const PairPaths& a, const PairPaths& b, const Comparison& c, const Tolerances& t) {
-  const std::string files = a.work + " and " + b.work;
+  const std::string files = printable(a.work) + " and " + printable(b.work);
   const std::string tolerance = "tolerance " + t.text();
   if (c.same())
     return "same: " + files + ", " + std::to_string(c.records_compared) + " records; " + tolerance;

@@ -91,8 +91,8 @@ void check(JsonWriter& j, const CheckResult& r) {
   }
   j.key("field").string(r.field).key("level").string(r.level);
   j.key("points").integer(r.points).key("of").integer(r.of).key("counted").string(r.counted);
-  if (r.points > 0) {
-    j.key("worst").number(r.worst);
+  if (r.worst) {
+    j.key("worst").number(*r.worst);
   } else {
     j.key("worst").null();
   }

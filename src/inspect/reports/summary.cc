@@ -1,5 +1,7 @@
 #include "inspect/reports/summary.h"
 
+#include "common/failure.h"
+
 #include "inspect/input/grid_point.h"
 #include "inspect/input/work_records.h"
 #include "inspect/text_format.h"
@@ -8,8 +10,8 @@ namespace i2m::inspect {
 
 void print_summary(const GridInfo& g, const std::string& work_path, const std::string& gds_path,
                    std::ostream& out) {
-  out << "work file  " << work_path << '\n';
-  out << "grid file  " << gds_path << '\n';
+  out << "work file  " << printable(work_path) << '\n';
+  out << "grid file  " << printable(gds_path) << '\n';
   out << "grid       " << g.nx() << " x " << g.ny() << " points, " << g.nz() << " levels, " << record_count(g)
       << " records of " << 4 * int64_t{g.nx()} * g.ny() << " bytes\n";
   if (is_latlon(g)) {

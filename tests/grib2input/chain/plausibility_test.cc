@@ -135,7 +135,7 @@ constexpr std::size_t kUw = 3, kVw = kNz + 3, kHt = 2 * kNz + 3, kTp = 3 * kNz +
 std::size_t level_record(std::size_t block, int k) { return block + static_cast<std::size_t>(k - 1); }
 
 // The levels of the samples, from 1 at the bottom.
-constexpr int k850 = 6, k700 = 9, k500 = 13, k400 = 15, k250 = 18, k200 = 19;
+constexpr int k850 = 6, k700 = 9, k500 = 13, k400 = 15, k250 = 18;
 
 TEST(Plausibility, BrokenInputsFailWithTheirCheckNamed) {
   auto gfs = sample("gfs.grb");
@@ -211,9 +211,9 @@ TEST(Plausibility, LevelWideFaultsFailWithTheirLevelNamed) {
          r[level_record(kVw, k850)] = r[level_record(kVw, k250)];
        },
        {"wind speed: record 6, Zonal wind, 850 hPa:"}},
-      {"200 hPa relative humidity 20 % high",
-       [&](auto& r) { scale(r[level_record(kRh, k200)], 1.2f); },
-       {"saturation: record 94, Specific humidity, 200 hPa:"}},
+      {"500 hPa relative humidity 20 % high",
+       [&](auto& r) { scale(r[level_record(kRh, k500)], 1.2f); },
+       {"saturation: record 88, Specific humidity, 500 hPa:"}},
   };
   for (const char* name : {"gfs.grb", "gfs.t12z.pgrbf120.2p5deg.grib2"}) {
     auto path = sample(name);

@@ -7,28 +7,16 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "checks/checked.h"
 #include "fixture.h"
-#include "support/temp_dir.h"
 
 namespace i2m::inspect::testing {
 namespace {
 
-using i2m::testing::ScopedTempDir;
-
-ContentReport checked(const Fixture& f) {
-  ScopedTempDir dir;
-  write_fixture(f, "fx.MULwrk");
-  const GridInfo g = read_gdsinfo("fx.MULwrk.gdsinfo");
-  const WorkRecords w = open_work_records("fx.MULwrk", g, "fx.MULwrk.gdsinfo");
-  return check_content(g, "fx.MULwrk.gdsinfo", w);
-}
-
-std::vector<std::string> failures(const ContentReport& r) {
-  std::vector<std::string> lines;
-  for (const CheckResult& c : r.results)
-    if (!c.passed) lines.push_back(describe(c));
-  return lines;
-}
+// The fixture's 4 x 3 points near 11 N leave the balance check nothing to judge.
+const std::string kBalanceSkipped =
+    "fx.MULwrk.gdsinfo: the balance of wind and height is not checked: no grid point lies 20 degrees or more"
+    " from the equator with neighbours on all four sides; the check needs 20";
 
 void fill(Fixture& f, int64_t record, float v) {
   for (int32_t j = 1; j <= f.ny; ++j)
@@ -36,10 +24,10 @@ void fill(Fixture& f, int64_t record, float v) {
 }
 
 // Records of the fixture (nz = 3): ht 7-9, qnew2 10-12, tp 13-15, slots 16-27.
-TEST(ContentChecks, CleanFixturePassesWithoutWarning) {
+TEST(ContentChecks, CleanFixturePassesWithTheBalanceSkipped) {
   const ContentReport r = checked(clean_fixture());
   EXPECT_EQ(failures(r), std::vector<std::string>{});
-  EXPECT_EQ(r.warnings, std::vector<std::string>{});
+  EXPECT_EQ(r.warnings, std::vector<std::string>{kBalanceSkipped});
   EXPECT_EQ(r.stats.size(), 27u);
 }
 
@@ -108,8 +96,9 @@ TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
   } cases[] = {
       {"air at 500 hPa holding 2.7 times its saturation value",
        [](Fixture& f) { f.at(12, 2, 2) = 0.0045f; },
-       {"saturation: record 12, Specific humidity, 500 hPa: 1 of 12 points, worst 2.67672 times saturation at"
-        " (2, 2); limit at most 1.05 times saturation at the point's T and p"}},
+       {"saturation: record 12, Specific humidity, 500 hPa: 1 of 12 points, worst 2.23227 times saturation at"
+        " (2, 2); limit at most 1.05 times saturation over water at the point's T and p, in the cold as a"
+        " humidity over ice reads it"}},
       {"the 850 to 500 hPa layer 3 % too thick",
        [&](Fixture& f) {
          for (int32_t j = 1; j <= f.ny; ++j)
@@ -119,8 +108,9 @@ TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
         " hypsometric thickness 0.0305901 over 12 points; limit within 0.015"}},
       {"the 500 hPa temperatures of a level higher up, where the air holds less",
        [&](Fixture& f) { each_point(f, 15, [](float t) { return t - 40.0f; }); },
-       {"saturation: record 12, Specific humidity, 500 hPa: 12 of 12 points, worst 53.3074 times saturation"
-        " at (4, 3); limit at most 1.05 times saturation at the point's T and p",
+       {"saturation: record 12, Specific humidity, 500 hPa: 12 of 12 points, worst 31.4169 times saturation"
+        " at (4, 3); limit at most 1.05 times saturation over water at the point's T and p, in the cold as a"
+        " humidity over ice reads it",
         "thickness median: record 9, Geopotential height, 850 to 500 hPa: median relative difference from the"
         " hypsometric thickness 0.0816453 over 12 points; limit within 0.015",
         "lapse: record 15, Temperature, 850 to 500 hPa: -16.9601 K/km between the level medians 279.25 K and"
@@ -134,6 +124,14 @@ TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
         " hypsometric thickness -0.0355924 over 12 points; limit within 0.015",
         "height step: record 8, Geopotential height, 850 hPa: the step of the level medians to 500 hPa, per"
         " unit of ln p, is 0.816737 times the step from 1000 hPa; limit 0.85 to 1.15"}},
+      // 0 m/s over 0 m/s: a ratio that is no number fails.
+      {"every wind calm",
+       [&](Fixture& f) {
+         for (int64_t r = 1; r <= 6; ++r) each_point(f, r, [](float) { return 0.0f; });
+       },
+       {"wind speed: record 2, Zonal wind, 850 hPa: median speed 0 m/s, NaN times the geometric mean of the "
+        "0 "
+        "and 0 m/s of the levels beneath and above; limit 0.4 to 2"}},
       {"the 850 hPa wind four times as strong",
        [&](Fixture& f) {
          each_point(f, 2, [](float u) { return 4.0f * u; });
@@ -161,6 +159,7 @@ TEST(ContentChecks, MissingByDesignIsNoFailure) {
   EXPECT_EQ(failures(r), std::vector<std::string>{});
   EXPECT_EQ(r.warnings,
             (std::vector<std::string>{
+                kBalanceSkipped,
                 "fx.MULwrk: record 11 (Specific humidity, 850 hPa): 1 of 12 points missing (-99999.0)",
                 "fx.MULwrk: record 17 (M S L Pressure, slot 2): 1 of 12 points missing (0.0)",
             }));
@@ -189,9 +188,9 @@ TEST(ContentChecks, LastPointOffByLessThanHalfAStepIsAWarning) {
   f.kgds[6] = 12400;
   const ContentReport r = checked(f);
   EXPECT_EQ(failures(r), std::vector<std::string>{});
-  EXPECT_EQ(r.warnings,
-            std::vector<std::string>{
-                "fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000"});
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000",
+                            kBalanceSkipped}));
 }
 
 }  // namespace

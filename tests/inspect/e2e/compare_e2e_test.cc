@@ -1,5 +1,8 @@
 // inspect_work_file --compare on pairs made from the clean fixture: B changed
 // one way at a time, the status and every line of the answer.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -111,6 +114,23 @@ TEST(CompareEndToEnd, EachDifferenceGivesItsStatusAndLines) {
        "differ: a.MULwrk and b.MULwrk: grid, values not compared; tolerance exact\n"
        "grid: kgds(2) is 4 in A, 3 in B\n"
        "grid: kgds(3) is 3 in A, 4 in B\n"},
+      // As many columns, and each record's first three rows the same as A's.
+      {"a row more",
+       [](Fixture& f) {
+         Fixture wider = f;
+         wider.ny = 4, wider.kgds[2] = 4, wider.kgds[6] = 13000;
+         wider.records.assign(f.records.size() / 3 * 4, 0.0f);
+         for (int64_t r = 1; r <= 27; ++r)
+           for (int32_t j = 1; j <= 4; ++j)
+             for (int32_t i = 1; i <= 4; ++i) wider.at(r, i, j) = f.at(r, i, std::min(j, 3));
+         f = wider;
+       },
+       {},
+       {},
+       1,
+       "differ: a.MULwrk and b.MULwrk: grid, values not compared; tolerance exact\n"
+       "grid: kgds(3) is 3 in A, 4 in B\n"
+       "grid: kgds(7) is 12000 in A, 13000 in B\n"},
       {"another level list",
        [](Fixture& f) { f.pr[2] = 400.0f; },
        {},
@@ -153,6 +173,24 @@ TEST(CompareEndToEnd, EachDifferenceGivesItsStatusAndLines) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A NaN is a NaN whatever its sign, payload or quietness.
+TEST(CompareEndToEnd, NaNsOfOtherBitPatternsAreTheSame) {
+  ScopedTempDir dir;
+  const uint32_t a_bits[] = {0x7fc00000, 0x7fc00000, 0x7f800001, 0xffc00000};
+  const uint32_t b_bits[] = {0xffc00000, 0x7fffffff, 0x7fc00000, 0xffc00000};
+  const auto with_nans = [](const uint32_t(&bits)[4]) {
+    Fixture f = clean_fixture();
+    for (int32_t i = 1; i <= 4; ++i) f.at(10, i, 1) = std::bit_cast<float>(bits[i - 1]);
+    return f;
+  };
+  write_fixture(with_nans(a_bits), "a.MULwrk");
+  write_fixture(with_nans(b_bits), "b.MULwrk");
+  RunResult r = run_binary(kBinary, "", {"--compare", "a.MULwrk", "b.MULwrk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "same: a.MULwrk and b.MULwrk, 27 records; tolerance exact\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(CompareEndToEnd, AFileThatCannotBeReadIsTrouble) {

@@ -208,6 +208,10 @@ TEST(InspectEndToEnd, FaultsGiveOneLineAndTheirStatus) {
 }
 
 TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
+  const std::string skipped =
+      "inspect_work_file: warning: fx.MULwrk.gdsinfo: the balance of wind and height is not checked: no grid"
+      " point lies 20 degrees or more from the equator with neighbours on all four sides; the check needs "
+      "20\n";
   const struct {
     const char* kgds7;
     int status;
@@ -216,17 +220,18 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
       // Rounding in the control file: a warning only.
       {"      12400 kgds(7)", 0, "",
        "inspect_work_file: warning: fx.MULwrk.gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10)"
-       " = 12000\n"},
+       " = 12000\n" +
+           skipped},
       // Three quarters of a step: no rounding, and not a whole row either.
       {"      12750 kgds(7)", 1,
        "grid: last grid point: kgds(7) = 12750 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
        " half a grid step (0.5 degrees)\n",
-       ""},
+       skipped},
       // A row more than ny says.
       {"      13000 kgds(7)", 1,
        "grid: last grid point: kgds(7) = 13000 is not kgds(4) + (ny - 1) * kgds(10) = 12000; limit less than"
        " half a grid step (0.5 degrees)\n",
-       ""},
+       skipped},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kgds7);
@@ -273,7 +278,7 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       " 'slot': None, 'values': 10, 'min': 0.0031, 'max': 0.0034,"
       " 'mean': 0.0032200000016018747, 'missing': 1, 'nan': 1,"
       " 'zero': 0}\n" +
-          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 2\n");
+          read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out") + "91 3\n");
 
   // A work file of the wrong size: still one document, naming the fault.
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
@@ -285,18 +290,166 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
   EXPECT_EQ(py.out, "1 layout\n") << r.out;
 }
 
-TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
+// A passing check of a layer or a level gives its worst value in the
+// document as a failing one does: the checks of a point with where it is.
+TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
+  const std::string python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
   ScopedTempDir dir;
-  write_fixture(synthetic_fixture(), "fx.MULwrk");
-  ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
-  ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
-  // A FIFO would block the open until a writer came.
-  RunResult r = run_binary(kBinary, "", {"fx.MULwrk", "pipe.gdsinfo"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "inspect_work_file: pipe.gdsinfo: not a regular file\n");
-  r = run_binary(kBinary, "", {"dir.MULwrk", "fx.MULwrk.gdsinfo"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "inspect_work_file: dir.MULwrk: not a regular file\n");
+  // 8 x 7 points from 30N, 20W, 4 and 5 degrees apart; balanced_fixture
+  // makes the 850 hPa heights 1350 m - 5 m per degree north + 3 m per degree
+  // east above those of 1000 hPa, about the middle at 42N, 2.5W.
+  write_fixture(balanced_fixture(8, 7, 30000, 4000), "fx.MULwrk");
+  RunResult r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
+  EXPECT_EQ(r.status, 0);
+  const std::string script =
+      "import json, sys\n"
+      "d = json.load(sys.stdin)\n"
+      "point = {'height order', 'thickness', 'saturation'}\n"
+      "level = {'thickness median', 'lapse', 'height step', 'wind speed', 'geostrophic speed',\n"
+      "         'geostrophic angle'}\n"
+      "for c in d['checks']:\n"
+      "    if c['check'] in point | level:\n"
+      "        assert c['passed'] and c['worst'] is not None, c\n"
+      "        assert (c['i'] is not None) == (c['check'] in point), c\n"
+      "print(sorted({c['check'] for c in d['checks'] if c['check'] in point | level}))\n"
+      "c = d['checks'][[c['check'] for c in d['checks']].index('height order')]\n"
+      "print(c['level'], c['worst'], c['i'], c['j'])\n";
+  RunResult py = run_binary(python, r.out, {"-c", script});
+  ASSERT_EQ(py.status, 0) << py.err << r.out;
+  EXPECT_EQ(
+      py.out,
+      "['geostrophic angle', 'geostrophic speed', 'height order', 'height step', 'lapse', 'saturation', "
+      "'thickness', 'thickness median', 'wind speed']\n"
+      "1000 to 850 hPa 1237.5 1 7\n");
+}
+
+// Every file the tool opens is opened without waiting and read only if it is
+// a regular file: a FIFO would block a plain open until a writer came.
+TEST(InspectEndToEnd, OnlyRegularFilesAreRead) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string refused;
+  } cases[] = {
+      {"a FIFO for the grid description file", {"fx.MULwrk", "pipe.gdsinfo"}, "pipe.gdsinfo"},
+      {"a FIFO for the work file", {"fifo.MULwrk"}, "fifo.MULwrk"},
+      {"a link to a FIFO", {"link.MULwrk"}, "link.MULwrk"},
+      {"a directory", {"dir.MULwrk", "fx.MULwrk.gdsinfo"}, "dir.MULwrk"},
+      {"a FIFO beside the second work file to compare",
+       {"--compare", "fx.MULwrk", "other.MULwrk"},
+       "other.MULwrk.gdsinfo"},
+      {"a FIFO for the first work file to compare", {"--compare", "fifo.MULwrk", "fx.MULwrk"}, "fifo.MULwrk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), "fx.MULwrk");
+    write_fixture(synthetic_fixture(), "fifo.MULwrk");
+    write_fixture(synthetic_fixture(), "other.MULwrk");
+    ASSERT_EQ(::mkfifo("pipe.gdsinfo", 0600), 0);
+    fs::remove("fifo.MULwrk");
+    ASSERT_EQ(::mkfifo("fifo.MULwrk", 0600), 0);
+    fs::remove("other.MULwrk.gdsinfo");
+    ASSERT_EQ(::mkfifo("other.MULwrk.gdsinfo", 0600), 0);
+    fs::create_symlink("fifo.MULwrk", "link.MULwrk");
+    fs::copy_file("fx.MULwrk.gdsinfo", "link.MULwrk.gdsinfo");
+    ASSERT_TRUE(fs::create_directory("dir.MULwrk"));
+    RunResult r = run_binary(kBinary, "", c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inspect_work_file: " + c.refused + ": not a regular file\n");
+  }
+}
+
+// The same when the name changes hands between the look at it and the open:
+// the FIFO that takes the place of each file as it is opened is refused as
+// well, not waited on.
+TEST(InspectEndToEnd, AFifoSwappedInAtTheOpenIsRefused) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const struct {
+    std::string swapped;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"fx.MULwrk.gdsinfo", {"--check", "fx.MULwrk"}},
+      {"fx.MULwrk", {"--check", "fx.MULwrk"}},
+      {"fx.MULwrk", {"--point=1,1", "fx.MULwrk"}},
+      {"b.MULwrk.gdsinfo", {"--compare", "fx.MULwrk", "b.MULwrk"}},
+      {"b.MULwrk", {"--compare", "fx.MULwrk", "b.MULwrk"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.swapped + " of " + c.args.front());
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), "fx.MULwrk");
+    write_fixture(synthetic_fixture(), "b.MULwrk");
+    // A sanitized tool would refuse a library loaded ahead of its runtime.
+    std::vector<std::string> args = {
+        std::string("LD_PRELOAD=") + INSPECT_FIFO_SHIM, "I2M_FIFO_AT=" + c.swapped,
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0",
+        kBinary};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_binary("/usr/bin/env", "", args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "inspect_work_file: " + c.swapped + ": not a regular file\n");
+  }
+}
+
+// Any name a file system allows works, and every line that names it stays
+// one line: a control character in it shows as \xHH, other bytes as they are;
+// the JSON document holds the name itself, U+FFFD for a byte that is not UTF-8.
+TEST(InspectEndToEnd, AnyNameWorksAndStaysOnItsLine) {
+  const std::string python = "/usr/bin/python3";
+  const struct {
+    std::string name, shown, json;
+  } cases[] = {
+      {"blank name.MULwrk", "blank name.MULwrk", "'blank name.MULwrk'"},
+      {"bytes \xff\xfe.MULwrk", "bytes \xff\xfe.MULwrk", "'bytes \\ufffd\\ufffd.MULwrk'"},
+      {"line\nbreak\tand tab.MULwrk", "line\\x0abreak\\x09and tab.MULwrk", "'line\\nbreak\\tand tab.MULwrk'"},
+      {"-starts with a dash.MULwrk", "-starts with a dash.MULwrk", "'-starts with a dash.MULwrk'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScopedTempDir dir;
+    write_fixture(synthetic_fixture(), c.name);
+    std::string warnings = read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.err");
+    for (std::size_t at; (at = warnings.find(" fx.MULwrk")) != std::string::npos;)
+      warnings.replace(at, 10, " " + c.shown);
+    RunResult r = run_binary(kBinary, "", {"--check", "--", c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.out"));
+    EXPECT_EQ(r.err, warnings);
+    r = run_binary(kBinary, "", {"--", c.name});
+    EXPECT_EQ(lines_of(r.out)[0], "work file  " + c.shown);
+    EXPECT_EQ(lines_of(r.out)[1], "grid file  " + c.shown + ".gdsinfo");
+    r = run_binary(kBinary, "", {"--compare", "--", c.name, c.name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "same: " + c.shown + " and " + c.shown + ", 27 records; tolerance exact\n");
+    r = run_binary(kBinary, "", {"--", "x" + c.name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "inspect_work_file: x" + c.shown +
+                         ".gdsinfo: cannot open for reading: No such file or directory\n");
+    r = run_binary(kBinary, "", {"--", "a", "b", c.name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "inspect_work_file: too many files: '" + c.shown + "'\n" + kTry);
+    // The last grid point a little off: a warning naming the grid file.
+    Fixture corner = clean_fixture();
+    corner.kgds[6] = 12400;
+    write_fixture(corner, c.name);
+    for (const char* option : {"--check", "--point=1,1"}) {
+      r = run_binary(kBinary, "", {option, "--", c.name});
+      EXPECT_EQ(lines_of(r.err)[0],
+                "inspect_work_file: warning: " + c.shown +
+                    ".gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000")
+          << option;
+    }
+    if (!fs::exists(python)) continue;
+    r = run_binary(kBinary, "", {"--json", "--", c.name});
+    RunResult py = run_binary(python, r.out,
+                              {"-c", "import json, sys\nprint(ascii(json.load(sys.stdin)['work_file']))"});
+    EXPECT_EQ(py.out, c.json + "\n") << py.err;
+  }
 }
 
 TEST(InspectEndToEnd, GridWithoutLevelsHoldsTheSurfaceOnly) {
