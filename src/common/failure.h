@@ -41,12 +41,6 @@ class UsageError : public std::runtime_error {
 // text of a FileFault, and of a warning.
 std::string file_fault(std::string_view file, std::string_view fault);
 
-// The byte size of a work array cannot be represented.
-class OverflowError : public std::runtime_error {
- public:
-  OverflowError();
-};
-
 // The memory for the work arrays cannot be had.
 class MemoryError : public std::runtime_error {
  public:
@@ -61,8 +55,6 @@ class DataStop : public std::runtime_error {
   explicit DataStop(std::string_view detail);
 };
 
-inline constexpr const char* kOverflowMessage =
-    "Integer overflow when calculating the amount of memory to allocate";
 inline constexpr const char* kMemoryMessage = "Allocation would exceed memory limit";
 
 }  // namespace i2m
