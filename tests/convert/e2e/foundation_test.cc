@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
@@ -79,6 +80,28 @@ TEST(Entry, ControlFileThatIsADirectory) {
 // an address-space limit of 1 GB refuses before the first console line. The
 // address sanitizer reserves terabytes at start-up, so no such limit can be
 // set on its builds.
+// Neither file the run reads from its working directory may hold it up: a
+// FIFO without a writer, on which an open would wait for ever, is refused
+// with one line. The run is bounded, so that a hang shows as status 124.
+TEST(Entry, ControlOrDateFileThatWouldBlock) {
+  const struct {
+    const char* fifo;
+    bool echoed;
+  } cases[] = {{"InputModelInf.txt", false}, {"adate.txt", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    ScopedTempDir dir;
+    write_file("InputModelInf.txt", kControl);
+    write_file("adate.txt", "2024010112\n");
+    std::filesystem::remove(c.fifo);
+    ASSERT_EQ(mkfifo(c.fifo, 0600), 0);
+    auto r = run_binary("/usr/bin/timeout", "anl.bin\n\n", {"20", converter_path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, c.echoed ? kEcho : "");
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ./") + c.fifo + ": not a regular file\n");
+  }
+}
+
 TEST(Entry, MemoryThatCannotBeHad) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "address sanitizer builds cannot run under ulimit -v";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
@@ -78,6 +79,42 @@ TEST(InputMismatch, InputChangedWhileReadIsAnError) {
     expect_earlier_outputs("anl.bin");
     expect_only_case_files({"anl.bin.MULwrk", "anl.bin.MULwrk.gdsinfo"});
   }
+}
+
+// The fields are read a second time on their way into the work file. A
+// change after the first reading, before the second (when the work file's
+// temporary is created) or during it, is named the same way: the run ends
+// after its console lines with status 2, the earlier pair in place and no
+// temporary left.
+TEST(InputMismatch, InputChangedBeforeOrWhileReadASecondTimeIsAnError) {
+  const struct {
+    const char* what;
+    std::vector<std::string> at;
+  } moments[] = {
+      {"between the readings", {"I2M_FAULT_CALL=open", "I2M_FAULT_AT=1"}},
+      {"at the first piece", {"I2M_FAULT_CALL=preadv", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=1"}},
+      {"at the last piece", {"I2M_FAULT_CALL=preadv", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=18"}},
+  };
+  for (const auto& m : moments)
+    for (const char* change :
+         {"I2M_FAULT_GROW=anl.bin", "I2M_FAULT_REWRITE=anl.bin", "I2M_FAULT_HIDE=anl.bin"}) {
+      SCOPED_TRACE(std::string(m.what) + ", " + change);
+      ScopedTempDir dir;
+      write_case(clean_case(4, 3, 2), ".", "anl.bin");
+      std::filesystem::last_write_time("anl.bin",
+                                       std::filesystem::last_write_time("anl.bin") - std::chrono::hours(24));
+      plant_earlier_outputs("anl.bin");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<std::string> fault = m.at;
+      fault.push_back(change);
+      auto r = run_with_fault("anl.bin\n\n", fault);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, report("anl.bin: changed while it was read (its size or times differ from when it was "
+                              "opened); convert it again once it is complete"));
+      EXPECT_EQ(testing::last_line(r.out), " starting writes to unit1\n");
+      expect_earlier_outputs("anl.bin");
+      expect_only_case_files({"anl.bin.MULwrk", "anl.bin.MULwrk.gdsinfo"});
+    }
 }
 
 }  // namespace
