@@ -41,26 +41,34 @@ const float* first_points(const i2m::WorkArrays& wa, i2m::InputField f) {
   }
 }
 
-// Every record read whole, in order, against what the two readings found.
+// Every record read whole, in order, against what the two readings found:
+// the second reading both a level at a time and as the work file's writer
+// takes the levels, several at a time where they fit.
 void compare_with_whole_records(const std::string& path, const i2m::RunConfig& cfg, const i2m::WorkArrays& wa,
                                 const i2m::InputFields& in) {
   const int32_t nz = cfg.nz < 0 ? 0 : cfg.nz;
-  const auto nx = static_cast<std::size_t>(cfg.nx), ny = static_cast<std::size_t>(cfg.ny);
+  const std::size_t nxy = wa.nx() * wa.ny();
   i2m::UniqueFd fd = i2m::open_for_reading(path);
   i2m::RecordReader whole(fd.get(), path, cfg.nx, cfg.ny, i2m::input_record_count(nz));
-  std::vector<float> field(nx * ny), piece(nx * ny);
   for (const i2m::InputGroup& g : i2m::kInputGroups) {
+    const auto n = static_cast<int32_t>(i2m::records_in(g, nz));
+    std::vector<float> fields(nxy * static_cast<std::size_t>(n));
+    for (int32_t k = 1; k <= n; ++k) whole.read(fields.data() + (k - 1) * nxy, i2m::decoder_of(g.field));
     const float* points = first_points(wa, g.field);
-    for (int32_t k = 1; k <= i2m::records_in(g, nz); ++k) {
-      whole.read(field.data(), i2m::decoder_of(g.field));
-      if (points != nullptr && std::memcmp(&points[k - 1], &field[0], 4) != 0) std::abort();
-      if (g.field == i2m::InputField::kQ || g.field == i2m::InputField::kUnused) continue;
-      for (std::size_t row = 0; row < ny; row += wa.piece_rows()) {
-        const std::size_t rows = std::min(wa.piece_rows(), ny - row);
-        in.read(wa, g.field, k, row, rows, piece.data() + row * nx);
-      }
-      if (std::memcmp(field.data(), piece.data(), 4 * nx * ny) != 0) std::abort();
-    }
+    for (int32_t k = 1; k <= n; ++k)
+      if (points != nullptr && std::memcmp(&points[k - 1], &fields[(k - 1) * nxy], 4) != 0) std::abort();
+    if (g.field == i2m::InputField::kQ || g.field == i2m::InputField::kUnused) continue;
+    std::vector<float> alone(fields.size()), together(fields.size());
+    for (int32_t k = 1; k <= n; ++k)
+      wa.for_each_piece(1, [&](i2m::Piece p) {
+        p.k = k;
+        in.read(wa, g.field, p, alone.data() + (k - 1) * nxy + p.row * wa.nx());
+      });
+    wa.for_each_piece(n, [&](const i2m::Piece& p) {
+      in.read(wa, g.field, p, together.data() + (p.k - 1) * nxy + p.row * wa.nx());
+    });
+    if (std::memcmp(fields.data(), alone.data(), 4 * fields.size()) != 0) std::abort();
+    if (std::memcmp(fields.data(), together.data(), 4 * fields.size()) != 0) std::abort();
   }
 }
 

@@ -45,6 +45,14 @@ std::size_t piece_rows(int32_t nx, int32_t ny) {
   return std::clamp<std::size_t>(kPieceBytes / row, 1, std::min<std::size_t>(kMaxRowsPerRead, ny));
 }
 
+std::size_t piece_levels(int32_t nx, int32_t ny) {
+  const std::size_t rows = piece_rows(nx, ny);
+  if (rows == 0 || rows < static_cast<std::size_t>(ny)) return rows == 0 ? 0 : 1;
+  const std::size_t field = 4 * static_cast<std::size_t>(nx) * rows;
+  // Each level takes ny places of a read and the framing before it one.
+  return std::max<std::size_t>(1, std::min(kPieceBytes / field, (kMaxPlacesPerRead + 1) / (rows + 1)));
+}
+
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
   WorkArrays w;
   w.s_.nlev = nz < 1 ? 0 : static_cast<std::size_t>(nz);
@@ -54,7 +62,12 @@ WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
                     uint64_t{4} * static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) <=
                         static_cast<uint64_t>(kMaxRecordBytes);
   w.s_.piece_rows = fits ? piece_rows(nx, ny) : 0;
-  const std::size_t piece = w.s_.piece_rows * (fits ? static_cast<std::size_t>(nx) : 0);
+  w.s_.piece_levels = fits ? piece_levels(nx, ny) : 0;
+  if (fits) {
+    w.s_.nx = static_cast<std::size_t>(nx);
+    w.s_.ny = static_cast<std::size_t>(ny);
+  }
+  const std::size_t piece = w.s_.piece_levels * w.s_.piece_rows * w.s_.nx;
 
   // Sizes in bytes, in the order the arrays lie in the mapping; each starts
   // on its own cache line. Below 2^40 each, as nz and nx are below 2^31.

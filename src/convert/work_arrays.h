@@ -9,6 +9,7 @@
 // console line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,20 @@ struct SlotSource {
   int fills = 0;
 };
 
-// The buffers a piece of rows passes through; kTemperature and kHumidity
-// hold T and rh while the derived humidity goes to kDerived.
+// The buffers a piece passes through; kTemperature and kHumidity hold T and
+// rh while the derived humidity goes to kDerived.
 enum class Buffer : std::size_t { kTemperature, kHumidity, kDerived, count };
+
+// A piece of a field on its way from the input to the work file: rows
+// [row, row + rows) of `levels` levels from level k (from 1), each level's
+// rows after the previous level's. It is either rows of one level, or whole
+// levels (rows is ny) where several fit a buffer.
+struct Piece {
+  int32_t k = 1;
+  int32_t levels = 1;
+  std::size_t row = 0;
+  std::size_t rows = 0;
+};
 
 class WorkArrays {
  public:
@@ -72,9 +84,25 @@ class WorkArrays {
   std::array<float, 2 * kSlots>& samples() { return s_.samples; }
   const std::array<float, 2 * kSlots>& samples() const { return s_.samples; }
 
-  // A buffer of piece_rows() rows of nx values.
+  // A buffer of piece_levels() levels of piece_rows() rows of nx values.
   float* buffer(Buffer b) const { return s_.buffers[static_cast<std::size_t>(b)]; }
   std::size_t piece_rows() const { return s_.piece_rows; }
+  std::size_t piece_levels() const { return s_.piece_levels; }
+  std::size_t nx() const { return s_.nx; }
+  std::size_t ny() const { return s_.ny; }
+
+  // Calls f(piece) for each piece of levels 1 … nlev of a field, in the
+  // order of the levels and rows.
+  template <typename F>
+  void for_each_piece(int32_t nlev, F&& f) const {
+    if (s_.piece_rows == 0) return;
+    const auto step = static_cast<int32_t>(s_.piece_levels);
+    for (int32_t k = 1; k <= nlev; k += step) {
+      const int32_t levels = std::min(step, nlev - k + 1);
+      for (std::size_t row = 0; row < s_.ny; row += s_.piece_rows)
+        f(Piece{k, levels, row, std::min(s_.piece_rows, s_.ny - row)});
+    }
+  }
 
   std::size_t nlev() const { return s_.nlev; }        // levels held (nz, or 0 when nz < 1)
   std::size_t records() const { return s_.records; }  // records of the input field file
@@ -95,6 +123,8 @@ class WorkArrays {
     uint32_t* record_word = nullptr;
     std::array<float*, static_cast<std::size_t>(Buffer::count)> buffers{};
     std::size_t piece_rows = 0;
+    std::size_t piece_levels = 0;
+    std::size_t nx = 0, ny = 0;
     std::size_t nlev = 0;
     std::size_t records = 0;
     std::array<float, kSlots> slot11{};
@@ -107,6 +137,10 @@ class WorkArrays {
 // Rows of nx values in a piece: about 256 KiB of them, at least one row,
 // never more than the grid's ny rows or than one read takes.
 std::size_t piece_rows(int32_t nx, int32_t ny);
+
+// Levels in a piece: as many whole levels as fit about 256 KiB and one read,
+// where a piece holds all ny rows; else 1.
+std::size_t piece_levels(int32_t nx, int32_t ny);
 
 // Creates the work arrays for an nx × ny × nz grid. Throws MemoryError when
 // the memory cannot be had. A dimension below 1 gives empty arrays, and so

@@ -27,7 +27,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 18;
 // Rows of a piece, each to its own place: one readv(2) takes them all.
 constexpr std::size_t kRowsPerPiece = 512;
 #ifdef IOV_MAX
-static_assert(kRowsPerPiece <= IOV_MAX && kMaxRowsPerRead <= IOV_MAX);
+static_assert(kRowsPerPiece <= IOV_MAX && kMaxRowsPerRead <= IOV_MAX && kMaxPlacesPerRead <= IOV_MAX);
 #endif
 // Bytes skipped at a time in a file that cannot seek.
 constexpr std::size_t kSkipBuffer = std::size_t{1} << 20;
@@ -199,6 +199,21 @@ std::size_t read_rows_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, u
   for (uint64_t r = 0; r < rows; ++r) iov[r] = {dst + (rows - 1 - r) * nx, 4 * nx};
   const int64_t at = payload_at + static_cast<int64_t>(4 * nx * (ny - row - rows));
   return preadv_up_to(fd, iov, rows, at, path);
+}
+
+std::size_t read_records_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, uint64_t count, float* dst,
+                            const std::string& path) {
+  // Between two payloads lie the trailing length of one and the leading
+  // length of the next, which the first reading has checked.
+  unsigned char framing[8];
+  struct iovec iov[kMaxPlacesPerRead];
+  std::size_t n = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    if (r > 0) iov[n++] = {framing, sizeof framing};
+    float* field = dst + r * nx * ny;
+    for (uint64_t row = 0; row < ny; ++row) iov[n++] = {field + (ny - 1 - row) * nx, 4 * nx};
+  }
+  return preadv_up_to(fd, iov, n, payload_at, path);
 }
 
 }  // namespace i2m

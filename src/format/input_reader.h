@@ -13,6 +13,9 @@ namespace i2m {
 
 // Rows of a piece read_rows_at takes in one call, each to its own place.
 inline constexpr std::size_t kMaxRowsPerRead = 512;
+// The places one call of read_records_at fills: each row of each record, and
+// the framing between two records.
+inline constexpr std::size_t kMaxPlacesPerRead = 1024;
 
 class RecordReader {
  public:
@@ -85,5 +88,14 @@ class RecordReader {
 // the file ends early; throws IoError when it cannot be read.
 std::size_t read_rows_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, uint64_t row, uint64_t rows,
                          float* dst, const std::string& path);
+
+// Reads `count` whole records that follow one another in the file, each
+// payload exactly 4·nx·ny bytes and the first beginning at `payload_at`,
+// into dst one field after another, each as read_rows_at reads it;
+// count·(ny + 1) − 1 is at most kMaxPlacesPerRead. Returns the bytes read,
+// the framing between the records included: fewer than
+// count·(4·nx·ny + 8) − 8 only when the file ends early.
+std::size_t read_records_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, uint64_t count, float* dst,
+                            const std::string& path);
 
 }  // namespace i2m

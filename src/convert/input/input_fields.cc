@@ -86,14 +86,41 @@ InputFields::InputFields(UniqueFd fd, std::string name, const struct stat& at_op
       ny_(static_cast<uint64_t>(ny)),
       nz_(nz) {}
 
-void InputFields::read(const WorkArrays& wa, InputField f, int32_t k, std::size_t row, std::size_t rows,
-                       float* dst) const {
-  const std::size_t r = static_cast<std::size_t>(first_record_of(f, nz_) + k - 1);
-  const std::size_t got = read_rows_at(fd_.get(), wa.record_offset()[r - 1], nx_, ny_, row, rows, dst, name_);
-  if (got < 4 * nx_ * rows) throw changed_while_read(name_);
-  // Grid point (1, 1) must hold what the first reading found there.
-  if (row == 0 && std::memcmp(dst, &wa.record_word()[r - 1], 4) != 0) throw changed_while_read(name_);
-  decoder_of(f)(dst, nx_ * rows);
+void InputFields::read(const WorkArrays& wa, InputField f, const Piece& piece, float* dst,
+                       const int32_t* from) const {
+  const std::size_t nxy = nx_ * ny_;
+  const auto record = [&](int32_t i) {  // of level i of the piece, from 0
+    const int32_t level = from != nullptr ? from[piece.k - 1 + i] : piece.k + i;
+    return static_cast<std::size_t>(first_record_of(f, nz_) + level - 1);
+  };
+  // Grid point (1, 1) of a field, where it was read, must hold what the
+  // first reading found there.
+  const auto check_first_point = [&](const float* field, std::size_t r) {
+    if (std::memcmp(field, &wa.record_word()[r - 1], 4) != 0) throw changed_while_read(name_);
+  };
+  if (piece.levels == 1) {
+    const std::size_t r = record(0);
+    const std::size_t got =
+        read_rows_at(fd_.get(), wa.record_offset()[r - 1], nx_, ny_, piece.row, piece.rows, dst, name_);
+    if (got < 4 * nx_ * piece.rows) throw changed_while_read(name_);
+    if (piece.row == 0) check_first_point(dst, r);
+  } else {
+    // Whole levels: each run of them whose records follow one another, with
+    // nothing between them but their framing, in one read.
+    const auto payload = static_cast<int64_t>(4 * nxy);
+    for (int32_t i = 0; i < piece.levels;) {
+      int32_t n = 1;
+      while (i + n < piece.levels && record(i + n) == record(i + n - 1) + 1 &&
+             wa.record_offset()[record(i + n) - 1] == wa.record_offset()[record(i + n - 1) - 1] + payload + 8)
+        ++n;
+      const std::size_t got = read_records_at(fd_.get(), wa.record_offset()[record(i) - 1], nx_, ny_,
+                                              static_cast<uint64_t>(n), dst + i * nxy, name_);
+      if (got < static_cast<std::size_t>(n) * (4 * nxy + 8) - 8) throw changed_while_read(name_);
+      for (int32_t m = i; m < i + n; ++m) check_first_point(dst + m * nxy, record(m));
+      i += n;
+    }
+  }
+  decoder_of(f)(dst, static_cast<std::size_t>(piece.levels) * piece.rows * nx_);
 }
 
 void InputFields::finish() {

@@ -34,13 +34,15 @@ class InputFields {
   // was when opened; the work arrays hold where its records lie.
   InputFields(UniqueFd fd, std::string name, const struct stat& at_open, int32_t nx, int32_t ny, int32_t nz);
 
-  // Rows [row, row + rows) of level k (from 1) of field f, or of the one
-  // record of a surface field (k = 1), into dst in work-array layout,
-  // finished by decoder_of(f); rows is at most wa.piece_rows(). Throws
-  // IoError naming the file as changed while it was read when it no longer
-  // holds the bytes the first reading found there.
-  void read(const WorkArrays& wa, InputField f, int32_t k, std::size_t row, std::size_t rows,
-            float* dst) const;
+  // The values of `piece` of field f (a piece of wa.for_each_piece) into dst
+  // in work-array layout, finished by decoder_of(f). Level i of the piece is
+  // level from[k − 1 + i] of the field when `from` is given (the levels the
+  // humidity patch names), else level k + i; the one record of a surface
+  // field is its level 1. Throws IoError naming the file as changed while it
+  // was read when it no longer holds the bytes the first reading found
+  // there.
+  void read(const WorkArrays& wa, InputField f, const Piece& piece, float* dst,
+            const int32_t* from = nullptr) const;
 
   // After the last read: throws the same IoError when the file has changed
   // since it was opened, then closes it.

@@ -47,10 +47,11 @@ class RecordWriter {
         nx_(static_cast<std::size_t>(cfg.nx)),
         record_bytes_(int64_t{4} * cfg.nx * cfg.ny) {}
 
-  // Rows [row, row + rows) of record `record` (from 1).
-  void put(int64_t record, std::size_t row, std::size_t rows, const float* values) const {
-    write_work_values_at(fd_, (record - 1) * record_bytes_ + static_cast<int64_t>(4 * row * nx_), values,
-                         rows * nx_, name_);
+  // `piece` of the field whose first level is record `first` (from 1): its
+  // levels are records that follow one another.
+  void put(int64_t first, const Piece& piece, const float* values) const {
+    const int64_t at = (first + piece.k - 2) * record_bytes_ + static_cast<int64_t>(4 * piece.row * nx_);
+    write_work_values_at(fd_, at, values, static_cast<std::size_t>(piece.levels) * piece.rows * nx_, name_);
   }
 
  private:
@@ -60,18 +61,11 @@ class RecordWriter {
   int64_t record_bytes_;
 };
 
-// Calls f(row, rows) for each piece of rows of the grid, in order.
-template <typename F>
-void for_each_piece(const RunConfig& cfg, const WorkArrays& wa, F&& f) {
-  const auto ny = static_cast<std::size_t>(cfg.ny);
-  for (std::size_t row = 0; row < ny; row += wa.piece_rows()) f(row, std::min(wa.piece_rows(), ny - row));
-}
-
 // The surface stack: each field the file carries read once, then finished
 // and filled once more for each slot that takes it with more fills.
 void write_surface_slots(const RecordWriter& w, const RunConfig& cfg, const InputFields& in, WorkArrays& wa) {
   const auto nz = static_cast<int32_t>(wa.nlev());
-  const auto nx = static_cast<std::size_t>(cfg.nx);
+  const std::size_t nx = wa.nx();
   const std::array<std::size_t, 2> points = report_points(cfg);
   float* v = wa.buffer(Buffer::kTemperature);
   for (int source = 1; source <= kSlots; ++source) {
@@ -79,19 +73,20 @@ void write_surface_slots(const RecordWriter& w, const RunConfig& cfg, const Inpu
     for (const SlotSource& s : wa.slot_source())
       if (s.slot == source) most = std::max(most, s.fills);
     if (most < 0) continue;
-    for_each_piece(cfg, wa, [&](std::size_t row, std::size_t rows) {
-      in.read(wa, field_of_slot(source), 1, row, rows, v);
-      if (source == kLsm) reduce_mask(v, rows * nx);
-      if (is_moisture(source)) cap_moisture(v, rows * nx);
+    wa.for_each_piece(1, [&](const Piece& p) {
+      const std::size_t n = p.rows * nx;
+      in.read(wa, field_of_slot(source), p, v);
+      if (source == kLsm) reduce_mask(v, n);
+      if (is_moisture(source)) cap_moisture(v, n);
       for (int fills = 0; fills <= most; ++fills) {
-        if (fills > 0) fill_rows(v, nx, rows);
+        if (fills > 0) fill_rows(v, nx, p.rows);
         for (int slot = 1; slot <= kSlots; ++slot) {
           const SlotSource& s = wa.slot_source()[static_cast<std::size_t>(slot - 1)];
           if (s.slot != source || s.fills != fills) continue;
-          w.put(record_of_slot(nz, slot), row, rows, v);
-          for (std::size_t p = 0; p < points.size(); ++p)
-            if (points[p] >= row * nx && points[p] < (row + rows) * nx)
-              wa.samples()[p * kSlots + static_cast<std::size_t>(slot - 1)] = v[points[p] - row * nx];
+          w.put(record_of_slot(nz, slot), p, v);
+          for (std::size_t at = 0; at < points.size(); ++at)
+            if (points[at] >= p.row * nx && points[at] < p.row * nx + n)
+              wa.samples()[at * kSlots + static_cast<std::size_t>(slot - 1)] = v[points[at] - p.row * nx];
         }
       }
     });
@@ -106,31 +101,31 @@ void write_work_records(WorkFile& wf, const RunConfig& cfg, InputFields& in, Wor
   out << ListLine().text("starting writes to unit1").str();
   const RecordWriter w(wf, cfg);
   const auto nz = static_cast<int32_t>(wa.nlev());
-  const auto nx = static_cast<std::size_t>(cfg.nx);
+  const std::size_t nxy = wa.nx() * wa.ny();
   float* tp = wa.buffer(Buffer::kTemperature);
   float* rh = wa.buffer(Buffer::kHumidity);
   float* q = wa.buffer(Buffer::kDerived);
 
-  // The winds and the heights go straight through, level by level.
+  // The winds and the heights go straight through.
   const InputField straight[] = {InputField::kUw, InputField::kVw, InputField::kHt};
   for (int f = 0; f < 3; ++f)
-    for (int32_t k = 1; k <= nz; ++k)
-      for_each_piece(cfg, wa, [&](std::size_t row, std::size_t rows) {
-        in.read(wa, straight[f], k, row, rows, tp);
-        w.put(record_of_level(nz, f, k), row, rows, tp);
-      });
+    wa.for_each_piece(nz, [&](const Piece& p) {
+      in.read(wa, straight[f], p, tp);
+      w.put(record_of_level(nz, f, 1), p, tp);
+    });
 
   // The model's humidity of a level needs its temperature and relative
   // humidity (of the level the patch names); the temperature goes on into
   // its own record.
-  for (int32_t k = 1; k <= nz; ++k)
-    for_each_piece(cfg, wa, [&](std::size_t row, std::size_t rows) {
-      in.read(wa, InputField::kTp, k, row, rows, tp);
-      in.read(wa, InputField::kRh, wa.rh_from()[k - 1], row, rows, rh);
-      derive_specific_humidity(tp, rh, wa.pr()[k - 1], q, rows * nx);
-      w.put(record_of_level(nz, 3, k), row, rows, q);
-      w.put(record_of_level(nz, 4, k), row, rows, tp);
-    });
+  wa.for_each_piece(nz, [&](const Piece& p) {
+    in.read(wa, InputField::kTp, p, tp);
+    in.read(wa, InputField::kRh, p, rh, wa.rh_from());
+    const std::size_t n = p.rows * wa.nx();
+    for (int32_t i = 0; i < p.levels; ++i)
+      derive_specific_humidity(tp + i * nxy, rh + i * nxy, wa.pr()[p.k - 1 + i], q + i * nxy, n);
+    w.put(record_of_level(nz, 3, 1), p, q);
+    w.put(record_of_level(nz, 4, 1), p, tp);
+  });
 
   write_surface_slots(w, cfg, in, wa);
   in.finish();

@@ -28,8 +28,9 @@ using testing::ScopedTempDir;
 using testing::Snapshot;
 
 // The writes of the 4 x 3 x 2 case: the grid description in one write, then
-// the work file's 22 records in one pwrite each; then the flushes of the two
-// files and of the directory, and the two renames. The run ends by the signal itself,
+// the work file in 17 pwrites (each 3D field's two levels in one, each
+// surface slot in one); then the flushes of the two files and of the
+// directory, and the two renames. The run ends by the signal itself,
 // re-raised once the temporaries are gone, as its parent expects of it.
 TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
   const struct {
@@ -39,7 +40,7 @@ TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
   } points[] = {
       {"write", "1", SIGTERM},   // the grid description
       {"pwrite", "1", SIGINT},   // the first work-file record
-      {"pwrite", "22", SIGHUP},  // the last
+      {"pwrite", "17", SIGHUP},  // the last
       {"fsync", "1", SIGTERM},   // the grid description, written
       {"fsync", "2", SIGINT},    // the work file, written
   };

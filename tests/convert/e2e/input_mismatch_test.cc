@@ -81,7 +81,9 @@ TEST(InputMismatch, InputChangedWhileReadIsAnError) {
   }
 }
 
-// The fields are read a second time on their way into the work file. A
+// The fields are read a second time on their way into the work file, in 13
+// reads for the 4 x 3 x 2 case (each 3D field's two levels in one, each
+// surface field in one). A
 // change after the first reading, before the second (when the work file's
 // temporary is created) or during it, is named the same way: the run ends
 // after its console lines with status 2, the earlier pair in place and no
@@ -93,7 +95,7 @@ TEST(InputMismatch, InputChangedBeforeOrWhileReadASecondTimeIsAnError) {
   } moments[] = {
       {"between the readings", {"I2M_FAULT_CALL=open", "I2M_FAULT_AT=1"}},
       {"at the first piece", {"I2M_FAULT_CALL=preadv", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=1"}},
-      {"at the last piece", {"I2M_FAULT_CALL=preadv", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=18"}},
+      {"at the last piece", {"I2M_FAULT_CALL=preadv", "I2M_FAULT_FILE=anl.bin", "I2M_FAULT_AT=13"}},
   };
   for (const auto& m : moments)
     for (const char* change :

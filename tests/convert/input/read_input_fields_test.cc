@@ -51,12 +51,25 @@ struct Loaded {
   std::string err;  // warnings
 
   // All of level k of field f (or of its one record), in work-array layout,
-  // read a piece at a time as the work file's writer reads it.
+  // read a piece of rows at a time.
   std::vector<float> field(InputField f, int32_t k = 1) const {
-    const auto nx = static_cast<std::size_t>(cfg.nx), ny = static_cast<std::size_t>(cfg.ny);
-    std::vector<float> v(nx * ny);
-    for (std::size_t row = 0; row < ny; row += wa.piece_rows())
-      in.read(wa, f, k, row, std::min(wa.piece_rows(), ny - row), v.data() + row * nx);
+    const std::size_t nx = wa.nx();
+    std::vector<float> v(nx * wa.ny());
+    wa.for_each_piece(1, [&](Piece p) {
+      p.k = k;
+      in.read(wa, f, p, v.data() + p.row * nx);
+    });
+    return v;
+  }
+  // Levels 1 … n of field f, read as the work file's writer reads them,
+  // several levels at a time where they fit a piece; level k is level
+  // from[k − 1] of the field when `from` is given.
+  std::vector<float> levels(InputField f, int32_t n, const int32_t* from = nullptr) const {
+    const std::size_t nx = wa.nx(), nxy = nx * wa.ny();
+    std::vector<float> v(nxy * static_cast<std::size_t>(n));
+    wa.for_each_piece(n, [&](const Piece& p) {
+      in.read(wa, f, p, v.data() + static_cast<std::size_t>(p.k - 1) * nxy + p.row * nx, from);
+    });
     return v;
   }
 };
@@ -222,6 +235,27 @@ TEST(ReadInputFields, SoilLayersTwoAndThreeTakeTheirNeighbours) {
   for (const SlotSource& s : src) EXPECT_EQ(s.fills, 0);
   EXPECT_EQ(c.r.wa.slot11()[kTopo - 1], first_point(1, 4, 3));
   EXPECT_EQ(c.r.wa.slot11()[kSoilm4 - 1], first_point(23, 4, 3));
+}
+
+// Small records go several levels at a time, in one read for each run of
+// records that follow one another directly: the humidity patch's levels,
+// which repeat one, and a longer payload in between break the runs.
+TEST(ReadInputFields, SeveralLevelsInOnePiece) {
+  const int32_t nx = 4, ny = 3, nz = 7;
+  std::vector<std::string> p = numbered_payloads(50, nx * ny);
+  p[28] = numbered_payload(29, nx * ny + 5);  // tp 4
+  Case c(nx, ny, nz, frame_records(p));
+  ASSERT_GE(c.r.wa.piece_levels(), 7u);
+  const auto level = [&](const std::vector<float>& v, int32_t k) {
+    return std::vector<float>(v.begin() + (k - 1) * nx * ny, v.begin() + k * nx * ny);
+  };
+  const std::vector<float> tp = c.r.levels(InputField::kTp, nz);
+  for (int32_t k = 1; k <= nz; ++k)
+    expect_record(level(tp, k), nx, ny, 25 + k, 1.0f, "tp " + std::to_string(k));
+  const int32_t from[] = {2, 2, 3, 4, 5, 6, 6};
+  const std::vector<float> rh = c.r.levels(InputField::kRh, nz, from);
+  for (int32_t k = 1; k <= nz; ++k)
+    expect_record(level(rh, k), nx, ny, 32 + from[k - 1], 100.0f, "rh " + std::to_string(k));
 }
 
 TEST(ReadInputFields, RowTurnForOddAndEvenRowCounts) {
