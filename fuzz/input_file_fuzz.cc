@@ -52,6 +52,7 @@ void compare_with_whole_records(const std::string& path, const i2m::RunConfig& c
   i2m::RecordReader whole(fd.get(), path, cfg.nx, cfg.ny, i2m::input_record_count(nz));
   for (const i2m::InputGroup& g : i2m::kInputGroups) {
     const auto n = static_cast<int32_t>(i2m::records_in(g, nz));
+    if (n == 0) continue;
     std::vector<float> fields(nxy * static_cast<std::size_t>(n));
     for (int32_t k = 1; k <= n; ++k) whole.read(fields.data() + (k - 1) * nxy, i2m::decoder_of(g.field));
     const float* points = first_points(wa, g.field);
