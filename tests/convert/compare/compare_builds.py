@@ -124,7 +124,7 @@ def gfs_cases(build: Path, top: Path) -> list[Path]:
     if not grib2input.exists() or not GFS_SAMPLES.is_dir():
         log.warning("no grib2input in %s or no GFS samples in %s: the real conversions are left out", build, GFS_SAMPLES)
         return []
-    options = {
+    options: dict[str, list[str]] = {
         "globe": [],
         "window": ["--window", "20,60,-30,40"],
         "window_all_levels": ["--window", "20,60,-30,40", "--levels", "all", "--fill", "interpolate"],
