@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "floor_output.h"
 #include "helper_cli/helper_cli.h"
 
 namespace {
+
+using i2m::bench::die;
 
 constexpr const char* kUsage =
     "usage: streaming_floor INPUT OUTPUT OUTPUT_BYTES\n"
@@ -23,16 +26,6 @@ constexpr const char* kUsage =
     "OUTPUT_BYTES bytes of their payloads from it into a new file beside OUTPUT, then\n"
     "flushes it, renames it over OUTPUT and flushes the folder: the least a conversion\n"
     "that streams and keeps the earlier output until the new one is complete can cost.\n";
-
-[[noreturn]] void die(const char* what) {
-  std::perror(what);
-  std::exit(2);
-}
-
-std::string directory_of(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-}
 
 // Reads exactly n bytes; false at the end of the file before any.
 bool read_exactly(int fd, void* buf, size_t n) {
@@ -70,9 +63,8 @@ int main(int argc, char** argv) {
   const unsigned long long out_bytes = std::stoull(argv[3]);
   const int in = open(argv[1], O_RDONLY);
   if (in < 0) die(argv[1]);
-  std::string temp = output + ".XXXXXX";
-  const int out = mkstemp(temp.data());
-  if (out < 0) die(temp.c_str());
+  std::string temp;
+  const int out = i2m::bench::create_beside(output, temp);
 
   std::vector<unsigned char> record;
   unsigned long long written = 0;
@@ -91,12 +83,6 @@ int main(int argc, char** argv) {
     std::fputs("streaming_floor: the input holds fewer payload bytes than OUTPUT_BYTES\n", stderr);
     return 2;
   }
-  if (fsync(out) != 0) die("fsync");
-  if (close(out) != 0) die("close");
-  if (rename(temp.c_str(), output.c_str()) != 0) die("rename");
-  const int dir = open(directory_of(output).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir < 0) die("open directory");
-  if (fsync(dir) != 0) die("fsync directory");
-  close(dir);
+  i2m::bench::put_in_place(out, temp, output);
   return 0;
 }

@@ -23,28 +23,10 @@
 
 namespace {
 
-// Where the first reading keeps the values at (1, 1) of field f.
-const float* first_points(const i2m::WorkArrays& wa, i2m::InputField f) {
-  using i2m::InputField;
-  switch (f) {
-    case InputField::kUw: return wa.uw11();
-    case InputField::kVw: return wa.vw11();
-    case InputField::kHt: return wa.ht11();
-    case InputField::kTp: return wa.tp11();
-    case InputField::kRh: return wa.rh11();
-    case InputField::kQ: return wa.q11();
-    case InputField::kUnused: return nullptr;
-    default:
-      for (int s = 1; s <= i2m::kSlots; ++s)
-        if (i2m::field_of_slot(s) == f) return &wa.slot11()[static_cast<std::size_t>(s - 1)];
-      return nullptr;
-  }
-}
-
 // Every record read whole, in order, against what the two readings found:
 // the second reading both a level at a time and as the work file's writer
 // takes the levels, several at a time where they fit.
-void compare_with_whole_records(const std::string& path, const i2m::RunConfig& cfg, const i2m::WorkArrays& wa,
+void compare_with_whole_records(const std::string& path, const i2m::RunConfig& cfg, i2m::WorkArrays& wa,
                                 const i2m::InputFields& in) {
   const int32_t nz = cfg.nz < 0 ? 0 : cfg.nz;
   const std::size_t nxy = wa.nx() * wa.ny();
@@ -55,7 +37,7 @@ void compare_with_whole_records(const std::string& path, const i2m::RunConfig& c
     if (n == 0) continue;
     std::vector<float> fields(nxy * static_cast<std::size_t>(n));
     for (int32_t k = 1; k <= n; ++k) whole.read(fields.data() + (k - 1) * nxy, i2m::decoder_of(g.field));
-    const float* points = first_points(wa, g.field);
+    const float* points = i2m::first_points(g.field, wa);
     for (int32_t k = 1; k <= n; ++k)
       if (points != nullptr && std::memcmp(&points[k - 1], &fields[(k - 1) * nxy], 4) != 0) std::abort();
     if (g.field == i2m::InputField::kQ || g.field == i2m::InputField::kUnused) continue;

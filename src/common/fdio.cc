@@ -90,52 +90,46 @@ std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path
 
 namespace {
 
-// Takes the r bytes just read off the front of the buffers.
-void use_up(struct iovec*& iov, std::size_t& count, std::size_t r) {
-  for (std::size_t left = r; left > 0;) {
-    const std::size_t n = std::min(left, iov->iov_len);
-    iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + n;
-    iov->iov_len -= n;
-    left -= n;
-    if (iov->iov_len == 0) {
-      ++iov;
-      --count;
+// Calls read_some(iov, count, got) until the buffers are full or the file
+// ends; each call reads into what is left of them, `got` bytes in.
+template <typename ReadSome>
+std::size_t fill_buffers(struct iovec* iov, std::size_t count, const std::string& path, ReadSome read_some) {
+  std::size_t got = 0;
+  while (count > 0) {
+    const ssize_t r = read_some(iov, static_cast<int>(count), got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::from_errno(path, "read failed", errno);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    // The bytes just read leave the front of the buffers.
+    for (auto left = static_cast<std::size_t>(r); left > 0;) {
+      const std::size_t n = std::min(left, iov->iov_len);
+      iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + n;
+      iov->iov_len -= n;
+      left -= n;
+      if (iov->iov_len == 0) {
+        ++iov;
+        --count;
+      }
     }
   }
+  return got;
 }
 
 }  // namespace
 
 std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path) {
-  std::size_t got = 0;
-  while (count > 0) {
-    const ssize_t r = ::readv(fd, iov, static_cast<int>(count));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::from_errno(path, "read failed", errno);
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-    use_up(iov, count, static_cast<std::size_t>(r));
-  }
-  return got;
+  return fill_buffers(iov, count, path,
+                      [fd](const struct iovec* v, int n, std::size_t) { return ::readv(fd, v, n); });
 }
 
 std::size_t preadv_up_to(int fd, struct iovec* iov, std::size_t count, int64_t offset,
                          const std::string& path) {
-  std::size_t got = 0;
-  while (count > 0) {
-    const ssize_t r =
-        ::preadv(fd, iov, static_cast<int>(count), static_cast<off_t>(offset + static_cast<int64_t>(got)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::from_errno(path, "read failed", errno);
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-    use_up(iov, count, static_cast<std::size_t>(r));
-  }
-  return got;
+  return fill_buffers(iov, count, path, [fd, offset](const struct iovec* v, int n, std::size_t got) {
+    return ::preadv(fd, v, n, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+  });
 }
 
 void write_all(int fd, const void* buf, std::size_t n, const std::string& path) {

@@ -16,10 +16,6 @@
 
 namespace i2m {
 
-namespace {
-
-// Where the values at (1, 1) of a group's records go, one a record; none
-// for the records the converter skips.
 float* first_points(InputField f, WorkArrays& wa) {
   switch (f) {
     case InputField::kUw: return wa.uw11();
@@ -36,8 +32,6 @@ float* first_points(InputField f, WorkArrays& wa) {
     }
   }
 }
-
-}  // namespace
 
 InputFields read_input_fields(std::string_view input_name, const RunConfig& cfg, WorkArrays& wa,
                               std::ostream& out, std::ostream& err) {

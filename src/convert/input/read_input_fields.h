@@ -12,6 +12,11 @@
 
 namespace i2m {
 
+// Where the first reading keeps the values at (1, 1) of field f, one a
+// record (a level, or the slot of a surface field); none for the records
+// the converter skips.
+float* first_points(InputField f, WorkArrays& wa);
+
 // Opens the file `input_name` (empty when standard input named none: an
 // IoError after the console line), goes through every record of the record
 // table, refusing a malformed or short one, and notes in the arrays where
