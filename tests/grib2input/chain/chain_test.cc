@@ -148,7 +148,7 @@ TEST(GribChain, UnequalStepsKeepTheirPlaces) {
                          "between rows\n"),
             std::string::npos)
       << control;
-  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", "stdin.txt");
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", kStandardInputFileName);
   ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
   const std::string gds = "case/fields_2011101100.bin.MULwrk.gdsinfo";
   GridInfo info = parse_gdsinfo(read_file(gds), gds);
