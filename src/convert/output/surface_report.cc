@@ -25,6 +25,7 @@ std::array<std::size_t, 2> report_points(const RunConfig& cfg) {
 }
 
 void report_surface_values(const RunConfig& /*cfg*/, const WorkArrays& wa, std::ostream& out) {
+  // The tag set off by two blanks, as in the work file's announcement.
   out << ListLine().text("writing these sfc values to the ").text(kOutputTag).text("  file...").str();
   for (std::size_t point = 0; point < 2; ++point)
     for (int32_t k = 1; k <= kSlots; ++k)

@@ -27,6 +27,7 @@ WorkFile open_work_file(std::string_view input_name, int32_t /*nx*/, int32_t /*n
   WorkFile wf;
   wf.name = field_name(field);
   out << ListLine().text(field).str();
+  // The console has always set the tag off by two blanks.
   out << ListLine().text(kOutputTag).text("  data ---> ").text(wf.name).str();
   // A cut name has no blank left in its field and names no file.
   if (wf.name.empty())
