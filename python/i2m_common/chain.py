@@ -57,11 +57,11 @@ class ConverterStatus(IntEnum):
 
 
 class FrontEndStatus(IntEnum):
-    """grib2input's."""
+    """grib2input's: the case is written, memory ran out, or trouble."""
 
     OK = 0
     MEMORY = 1
-    FAILED = 2
+    TROUBLE = 2
 
 
 class InspectStatus(IntEnum):

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "format/chain_names.h"
 #include "format/grid_description.h"
 #include "support/temp_dir.h"
 
@@ -139,7 +140,7 @@ std::string work_bytes(const Fixture& f) {
 
 void write_fixture(const Fixture& f, const std::string& work) {
   i2m::testing::write_file(work, work_bytes(f));
-  i2m::testing::write_file(work + ".gdsinfo", gdsinfo_text(f));
+  i2m::testing::write_file(grid_description_name(work), gdsinfo_text(f));
 }
 
 }  // namespace i2m::inspect::testing

@@ -10,7 +10,9 @@
 #include "common/temporaries.h"
 #include "common/version.h"
 #include "format/control_file.h"
+#include "format/exit_status.h"
 #include "grib2input/decode/collect.h"
+#include "grib2input/decode/cores.h"
 #include "grib2input/decode/decode_fields.h"
 #include "grib2input/driver/options.h"
 #include "grib2input/driver/plan.h"
@@ -62,6 +64,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // A closed pipe on standard output is a write failure to report, not a
   // silent end by SIGPIPE that would leave the case's temporaries behind.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG and is
+  // reported as the write failure it is, instead of SIGXFSZ ending the
+  // decoding child as if the input had crashed it.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {
@@ -72,12 +78,14 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       else
         out << kProgram << ' ' << kVersion << '\n';
       out.flush();
-      return out ? kExitOk : kExitFailed;
+      return out ? front_end_status::kOk : front_end_status::kTrouble;
     }
-    if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
+    if (o.list_times)
+      return end.finish(list_times(o.files, out) ? front_end_status::kOk : front_end_status::kTrouble,
+                        front_end_status::kTrouble);
     const std::string table_path = table_file(o.table);
     Table table = read_table(table_path);
-    if (o.check_options) return kExitOk;
+    if (o.check_options) return front_end_status::kOk;
     Progress progress;
     if (o.verbosity == Verbosity::kVerbose)
       progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
@@ -86,7 +94,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (o.plan) {
       // The levels each field has, whatever --levels chooses of them.
       write_plan(out, table_path, c, assemble(table, c, LevelOptions{}), o.levels);
-      return end.finish(kExitOk, kExitFailed);
+      return end.finish(front_end_status::kOk, front_end_status::kTrouble);
     }
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
@@ -98,25 +106,25 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto fill = [&](const RecordWriter& w) {
       decode_fields(
           inputs, table, c, a, records, [&w](std::size_t r, const FieldStore::Fill& f) { w.write(r, f); },
-          progress);
+          o.threads.value_or(usable_cores()), progress);
     };
     StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
     // Said before the renames, which nothing may hold up.
     if (o.verbosity != Verbosity::kQuiet) report(out, c, a, staged.files());
     staged.put_in_place();
-    return end.finish(kExitOk, kExitFailed);
+    return end.finish(front_end_status::kOk, front_end_status::kTrouble);
   } catch (const UsageError& e) {
-    return end.usage(e, kExitFailed);
+    return end.usage(e, front_end_status::kTrouble);
   } catch (const std::bad_alloc&) {
-    return end.fail(kMemoryMessage, kExitMemory);
+    return end.fail(kMemoryMessage, front_end_status::kMemory);
   } catch (const std::length_error&) {
-    return end.fail(kMemoryMessage, kExitMemory);
+    return end.fail(kMemoryMessage, front_end_status::kMemory);
   } catch (const MemoryError& e) {
-    return end.fail(e.what(), kExitMemory);
+    return end.fail(e.what(), front_end_status::kMemory);
   } catch (const FileFault& e) {
-    return end.fail(e.what(), kExitFailed);
+    return end.fail(e.what(), front_end_status::kTrouble);
   } catch (const InputError& e) {
-    return end.fail(e.what(), kExitFailed);
+    return end.fail(e.what(), front_end_status::kTrouble);
   }
 }
 

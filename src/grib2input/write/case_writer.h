@@ -18,9 +18,6 @@ namespace i2m::grib {
 // end inside a UTF-8 sequence.
 std::size_t utf8_prefix(std::string_view s, std::size_t n);
 
-// The input field file's name for a valid time: fields_YYYYMMDDHH.bin.
-std::string field_file_name(const std::string& valid_time);
-
 // The control file: label, nx ny nz, gridtype 0, the corner points and
 // increments in millidegrees (south-west first), then the levels bottom up,
 // each written so that it reads back as exactly the same float.
@@ -69,11 +66,18 @@ class StagedCase {
   void put_in_place();
 
  private:
-  // The case directory, removed again when the case does not reach it.
+  // The directories made for the case, removed again when the case does not
+  // reach them, by the destructor or by the handler of a signal.
   struct MadeDirectory {
-    std::string path;  // empty when it was there before
-    bool keep = false;
+    explicit MadeDirectory(const std::string& dir);
+    MadeDirectory(const MadeDirectory&) = delete;
+    MadeDirectory& operator=(const MadeDirectory&) = delete;
     ~MadeDirectory();
+    // Removes them unless kept, innermost first, each only if empty.
+    void remove() noexcept;
+    std::vector<std::string> paths;  // outermost first; none when the directory was there
+    std::vector<int> slots;          // each path's, for the signal handler
+    bool keep = false;
   };
 
   MadeDirectory dir_;  // first: gone last, after the temporaries

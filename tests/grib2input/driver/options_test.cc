@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/version.h"
+#include "format/chain_names.h"
+#include "format/exit_status.h"
 #include "grib2input/driver/entry.h"
 #include "grib2input/errors.h"
 #include "grib2input/read/table_file.h"
@@ -33,7 +35,7 @@ Options parse(std::vector<std::string> words) {
 
 TEST(Options, ReadsEveryOption) {
   Options o = parse({"-t", "gfs.table", "--window=-10,60.5,170,-170", "-l", "1000,850,500", "--fill",
-                     "interpolate", "-o", "case", "-L", "my case", "a.grb", "b.grb"});
+                     "interpolate", "-o", "case", "-L", "my case", "--threads", "3", "a.grb", "b.grb"});
   EXPECT_EQ(o.table, "gfs.table");
   ASSERT_TRUE(o.window);
   EXPECT_EQ(o.window->south, -10);
@@ -45,6 +47,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(o.levels.fill, Fill::kInterpolate);
   EXPECT_EQ(o.output, "case");
   EXPECT_EQ(o.label, "my case");
+  EXPECT_EQ(o.threads, 3u);
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.grb", "b.grb"}));
 }
 
@@ -55,6 +58,7 @@ TEST(Options, DefaultsAndOptionsAfterFiles) {
   EXPECT_EQ(o.levels.fill, Fill::kError);
   EXPECT_EQ(o.output, ".");
   EXPECT_FALSE(o.label);
+  EXPECT_FALSE(o.threads);
   EXPECT_EQ(o.files, std::vector<std::string>{"a.grb"});
   EXPECT_EQ(parse({"-t", "t", "--", "-odd.grb"}).files, std::vector<std::string>{"-odd.grb"});
   EXPECT_EQ(o.verbosity, Verbosity::kNormal);
@@ -86,6 +90,10 @@ TEST(Options, RefusesWhatItCannotUse) {
            // 20 characters, 21 bytes: the label field counts bytes.
            {{"-t", "t", "-L", "Zürich 0.25 deg 00UT", "a"}, "takes 21 bytes"},
            {{"-t", "t", "-L", "tab\there", "a"}, "no control characters"},
+           {{"-t", "t", "-j", "0", "a"}, "\"0\" is not a number of threads from 1 to 1024"},
+           {{"-t", "t", "--threads", "1025", "a"}, "from 1 to 1024"},
+           {{"-t", "t", "--threads", "-2", "a"}, "from 1 to 1024"},
+           {{"-t", "t", "-j", "4x", "a"}, "from 1 to 1024"},
            {{"-t", "t", "-x", "a"}, "unknown option -x"},
            {{"-t", "t", "--colour", "a"}, "unknown option --colour"},
            {{"-t", "t", "a", "--window"}, "option --window needs a value"},
@@ -118,6 +126,22 @@ TEST(Options, UsageErrorsExitWithStatusTwoAndHelpWithZero) {
   }
 }
 
+TEST(Options, HelpNamesTheCaseAndTheStatusesAsTheHomesDo) {
+  const std::string help = kUsage;
+  const std::string ok = std::to_string(front_end_status::kOk),
+                    trouble = std::to_string(front_end_status::kTrouble);
+  for (const std::string& says : {
+           "Writes " + std::string(kControlFileName) + ", " + kDateFileName + ", " +
+               field_file_name("YYYYMMDDHH") + " and " + kStandardInputFileName + ";",
+           "Input2ModelData < " + std::string(kStandardInputFileName) + "\n",
+           ok + " case written",
+           std::to_string(front_end_status::kMemory) + " out of memory",
+           trouble + " bad usage",
+           "--list-times " + ok + "\nevery file listed, " + trouble + " some file could not be",
+       })
+    EXPECT_NE(help.find(says), std::string::npos) << says;
+}
+
 TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
   std::ostringstream out, err;
   Args version({"--version"});
@@ -132,7 +156,7 @@ TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
   Args unknown({"--table", "gfz", "--check-options"});
   EXPECT_EQ(grib2input(unknown.argc(), unknown.argv(), out, err), 2);
   EXPECT_NE(err.str().find("--table gfz: no shipped table of that name in "), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("(there are: ecmwf, gfs)"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(there are: ecmwf, era5, gfs, ifs-open)"), std::string::npos) << err.str();
 }
 
 TEST(TableFile, NamesAreShippedTablesAndAnythingElseAPath) {

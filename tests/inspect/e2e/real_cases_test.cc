@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "format/chain_names.h"
 #include "format/constants.h"
 #include "format/grid_description.h"
 #include "format/input_records.h"
@@ -94,7 +95,7 @@ RealCase converted(const char* sample, const char* window, const InputEdit& edit
   fs::current_path("case");
   for (const auto& e : fs::directory_iterator("."))
     if (edit && e.path().extension() == ".bin") edit_input(e.path().string(), edit);
-  const RunResult conv = run_binary(i2m::testing::converter_path(), read_file("stdin.txt"));
+  const RunResult conv = run_binary(i2m::testing::converter_path(), read_file(kStandardInputFileName));
   EXPECT_EQ(conv.status, 0) << conv.err;
   for (const auto& e : fs::directory_iterator(".")) {
     if (e.path().extension() == ".MULwrk") c.work = read_file(e.path().string());
