@@ -413,8 +413,10 @@ TEST(Grib1Case, TimesThatDifferOnlyInTheYearAreTwoTimes) {
   RunResult list = run(GRIB2INPUT_BIN, {"--list-times", "a.grib1", "b.grib1", "ab.grib1"});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out,
-            "time\t2020011518\t1\t2664\ta.grib1\ntime\t2019011518\t1\t2664\tb.grib1\n"
-            "time\t2020011518\t1\t2664\tab.grib1\ntime\t2019011518\t1\t2664\tab.grib1\n");
+            "time\t2020011518\t1\t2664\ta.grib1\nreference\t2020011518\t2020011518\ta.grib1\n"
+            "time\t2019011518\t1\t2664\tb.grib1\nreference\t2019011518\t2019011518\tb.grib1\n"
+            "time\t2020011518\t1\t2664\tab.grib1\nreference\t2020011518\t2020011518\tab.grib1\n"
+            "time\t2019011518\t1\t2664\tab.grib1\nreference\t2019011518\t2019011518\tab.grib1\n");
 }
 
 TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {
