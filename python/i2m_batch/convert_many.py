@@ -9,7 +9,8 @@ from i2m_common.chain import BatchStatus
 from i2m_common.files import write_atomic
 from i2m_common.version import version
 
-from . import engine_parallel, engine_slurm, files, gribfiles, memory, options, plan, record, summary, vertical
+from . import (engine_parallel, engine_slurm, files, grib_options, gribfiles, memory, options, plan, record, summary,
+               vertical)
 from .cli import names_as_given
 from .documents import Batch, Planned, Refused
 from .locks import Busy, Lock
@@ -99,10 +100,10 @@ def _new_times(o: Options, batch: Batch, programs: dict[str, str], grib_options:
     times = {}
     for t, entries in found.times.items():
         p = plans.get(t)
-        times[t] = Planned(files=[e.path for e in entries], need=memory.need(entries),
+        times[t] = Planned(files=[e.path for e in entries], need=0,
                            options=vertical.with_levels(grib_options, levels) if levels else grib_options,
                            programs=programs, reference=found.reference(t), table=p.table if p else None,
-                           grid=list(p.grid) if p else None, levels=levels)
+                           grid=list(p.grid) if p else None, levels=levels, points=max(e.points for e in entries))
         lacks = vertical.lacking(p, levels) if p and levels else []
         if lacks:
             progress.say(f"{t}: {', '.join(lacks)} missing: the time fails unless --fill fills it")
@@ -124,7 +125,31 @@ def _rerun_times(o: Options, batch: Batch) -> dict[str, Planned]:
             wanted.append(t)
     return {t: Planned(files=known[t].files, need=known[t].need, options=known[t].options,
                        programs=known[t].programs, reference=known[t].reference, table=known[t].table,
-                       grid=known[t].grid, levels=known[t].levels) for t in wanted}
+                       grid=known[t].grid, levels=known[t].levels, points=known[t].points) for t in wanted}
+
+
+def _need(planned: Planned, threads: int) -> int:
+    nx, ny = planned.grid or (0, 0)
+    return memory.need(planned.points or 0, nx, ny, threads)
+
+
+def _resources(o: Options, times: dict[str, Planned]) -> memory.Plan:
+    """The jobs at a time and grib2input's threads in each, and each time's memory need at them. The
+    cores are this machine's, unless the times run on other hosts; a Slurm task takes the cores it
+    asks for, one thread unless grib2input's options give more."""
+    given = [grib_options.value(t.options, "j", "threads") for t in times.values()]
+    counts = [int(g) for g in given if g is not None and g.isdigit()]
+    user = max(counts) if counts else None
+    if o.mode == "prepare":
+        found = memory.Plan(jobs=o.jobs or 50, threads=user or 1)
+    else:
+        found = memory.plan(o.jobs, user, None if o.hosts else memory.cores(),
+                            lambda n: max(_need(t, n) for t in times.values()), memory.available())
+    for t in times.values():
+        mine = grib_options.value(t.options, "j", "threads") is None
+        t.threads = found.threads if mine else None
+        t.need = _need(t, found.threads if mine else int(grib_options.value(t.options, "j", "threads") or 1))
+    return found
 
 
 def _resplit(outdir: str, times: dict[str, Planned], grib2input: str, split_dir: str) -> None:
@@ -149,7 +174,7 @@ def _slurm_script(bindir: str) -> str:
                                          "convert-array.sbatch"))
 
 
-def _print_submit(o: Options, outdir: str, listed: str, times: dict[str, Planned], bindir: str,
+def _print_submit(o: Options, outdir: str, listed: str, times: dict[str, Planned], threads: int, bindir: str,
                   progress: Progress) -> None:
     n = len(times)
     most = max(t.need for t in times.values())
@@ -158,7 +183,7 @@ def _print_submit(o: Options, outdir: str, listed: str, times: dict[str, Planned
     if k != (o.per_task or 1):
         progress.say(f"{n} times need more array tasks than the site's MaxArraySize {max_size} allows: "
                      f"{k} times per task")
-    lines = engine_slurm.submit_lines(_slurm_script(bindir), listed, outdir, n, k, o.jobs or 50, most,
+    lines = engine_slurm.submit_lines(_slurm_script(bindir), listed, outdir, n, k, o.jobs or 50, most, threads,
                                       os.path.join(bindir, "convert-many"))
     convert_one = shlex.quote(os.path.join(bindir, "convert-one"))
     write_atomic(os.path.join(outdir, "batch.conf"), os.fsencode(f"convert_one={convert_one}\n"))
@@ -255,6 +280,7 @@ def _locked(o: Options, outdir: str, argv: list[str], bindir: str, stop: Stop, p
                     raise Refusal("no usable GRIB file: no time to convert")
                 if o.series:
                     batch.expected = sorted(set(batch.expected or []) | set(o.series.times))
+            resources = _resources(o, times)
             if stop:
                 return stop.status()
             try:
@@ -267,26 +293,25 @@ def _locked(o: Options, outdir: str, argv: list[str], bindir: str, stop: Stop, p
         if o.mode == "prepare":
             for r in refused:
                 print(f"refused: {r.file}: {r.reason}")
-            _print_submit(o, outdir, listed, times, bindir, progress)
+            _print_submit(o, outdir, listed, times, resources.threads, bindir, progress)
             return BatchStatus.OK
-        _run(o, listed, times, bindir, progress, stop)
+        _run(o, listed, times, resources, bindir, progress, stop)
         progress.end()
         result = _summarise(outdir, batch, True)
         return stop.status() if stop else result
 
 
-def _run(o: Options, listed: str, times: dict[str, Planned], bindir: str, progress: Progress,
-         stop: Stop) -> None:
-    most = max(t.need for t in times.values())
-    free = memory.available()
-    jobs, capped = memory.jobs(o.jobs, most, free)
-    mib = memory.MIB
-    if capped:
-        assert free is not None
-        progress.say(f"{jobs} time(s) at a time: each needs up to {most // mib} MiB, "
-                     f"{free // mib} MiB available")
+def _run(o: Options, listed: str, times: dict[str, Planned], resources: memory.Plan, bindir: str,
+         progress: Progress, stop: Stop) -> None:
+    most = max(t.need for t in times.values()) // memory.MIB
+    jobs, threads = resources.jobs, resources.threads
+    said = f"{jobs} time(s) at a time, grib2input in {threads} thread(s) each; each time needs up to {most} MiB"
+    if resources.capped == "memory":
+        progress.say(f"{said}: the memory available holds no more")
+    elif resources.capped == "cores":
+        progress.say(f"{said}: the {memory.cores()} cores this batch may use hold no more")
     else:
-        progress.say(f"{jobs} time(s) at a time; each needs up to {most // mib} MiB", verbose_only=True)
+        progress.say(said, verbose_only=True)
     progress.begin(len(times))
     engine_parallel.run(os.path.join(bindir, "convert-one"), listed, jobs, o.hosts, progress, stop)
 

@@ -90,9 +90,11 @@ class Attempt:
         self.prepared: Prepared = prepared
         self.work = case.path("work")
         earlier = files.read_document(case.path("attempt.json"), AttemptRecord)
+        # grib2input's options as it gets them: the threads the batch gives it last.
+        self.threads = ["--threads", str(prepared.threads)] if prepared.threads else []
         self.record = AttemptRecord(attempt=(earlier.attempt if earlier else 0) + 1,
                                     preparation=prepared.preparation, host=socket.gethostname(),
-                                    started=stamp.now(), options=prepared.options,
+                                    started=stamp.now(), options=prepared.options + self.threads,
                                     levels_hpa=prepared.levels, reference_time=prepared.reference)
 
     def _set_aside_earlier(self) -> None:
@@ -174,7 +176,7 @@ class Attempt:
                 self.record.table = self._hash(self.prepared.table)
             if self.stop:
                 return None
-            status = self._run("grib2input", [programs["grib2input"], *self.prepared.options, "-o", "work",
+            status = self._run("grib2input", [programs["grib2input"], *self.record.options, "-o", "work",
                                               *self.prepared.files], self.case.folder)
             self._judge("grib2input", status, FrontEndStatus.OK)
             with os.fdopen(open_regular(os.path.join(self.work, STANDARD_INPUT)), "rb") as stdin:

@@ -39,8 +39,9 @@ class Planned:
     """A time as the batch plans it: its GRIB files, the memory it needs,
     grib2input's options and the absolute paths of the three programs; from
     the GRIB headers, the forecast's reference time, the mapping table's
-    file, the window's size (nx, ny) and the batch's pressure levels (hPa,
-    bottom up), where they are known."""
+    file, the window's size (nx, ny), the batch's pressure levels (hPa,
+    bottom up) and the points of the source grid, where they are known; the
+    threads the batch gives grib2input, unless its options give them."""
 
     files: list[str]
     need: int
@@ -50,6 +51,8 @@ class Planned:
     table: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
     grid: list[int] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
     levels: list[float] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    points: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    threads: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass

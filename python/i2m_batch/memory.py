@@ -1,19 +1,65 @@
-"""How much memory a time needs, and how many times fit at once."""
-import os
+"""How much memory a time needs, and how many times, and how many of grib2input's threads each, fit
+the cores and the memory at once.
 
-from .gribfiles import GribFile
+A time runs its programs one after another under convert-one, each within the bound its docs give:
+grib2input 256 MiB at most, of which its decoding threads hold 24 bytes per point of the source grid
+each, at most 200 MiB together; the converter and the check, which stream, 32 MiB and eight fields of
+the window's nx x ny 4-byte values, whatever nz."""
+import os
+from collections.abc import Callable
+from dataclasses import dataclass
 
 MIB = 1 << 20
-# Every message becomes a field of 4-byte floats; the converter holds its input and its work arrays, about
-# 1.3 times the fields (a 1200 x 1000 x 40 conversion holds 1.3 GB), and each program needs some room of its
-# own. A window makes the conversion smaller, so this is an upper bound.
-_PER_VALUE = 4 * 1.3
-_BASE = 32 * MIB
+CONVERT_ONE = 32 * MIB
+GRIB2INPUT_MOST = 256 * MIB
+GRIB2INPUT_THREADS_MOST = 200 * MIB
+GRIB2INPUT_PER_POINT = 24
+STREAMING_BASE = 32 * MIB
+STREAMING_FIELDS = 8
+# The share of the memory available that the batch plans to use.
+USE = 0.9
 
 
-def need(entries: list[GribFile]) -> int:
-    """Bytes a time needs, from its files' messages and grid points."""
-    return int(sum(e.messages * e.points for e in entries) * _PER_VALUE) + _BASE
+def need(points: int, nx: int, ny: int, threads: int) -> int:
+    """Bytes a time needs at most: convert-one and the largest of its programs, grib2input decoding a
+    source grid of POINTS in THREADS threads, or the converter and the check on an NX x NY window."""
+    decoding = min(GRIB2INPUT_THREADS_MOST, threads * GRIB2INPUT_PER_POINT * points)
+    grib2input = GRIB2INPUT_MOST - GRIB2INPUT_THREADS_MOST + decoding
+    streaming = STREAMING_BASE + STREAMING_FIELDS * 4 * nx * ny
+    return CONVERT_ONE + max(grib2input, streaming)
+
+
+def cores() -> int:
+    """The processors this process may run on (its affinity mask, which taskset, cpusets and Slurm set),
+    as grib2input counts them."""
+    return len(os.sched_getaffinity(0)) or 1
+
+
+@dataclass
+class Plan:
+    """How a batch runs on one machine: JOBS times at a time, each grib2input in THREADS threads, and
+    what held the jobs back (None, 'cores' or 'memory')."""
+
+    jobs: int
+    threads: int
+    capped: str | None = None
+
+
+def plan(requested: int | None, given_threads: int | None, cores: int | None, need_at: Callable[[int], int],
+         free: int | None) -> Plan:
+    """The jobs and threads for REQUESTED times at a time (default: one per core) when grib2input's
+    threads are GIVEN_THREADS or else the cores shared out: never more jobs x threads than CORES (None:
+    the cores are other machines'), and as many jobs as fit into USE of FREE at NEED_AT(threads) bytes
+    each; at least one."""
+    threads = given_threads or (max(1, cores // (requested or cores)) if cores else 1)
+    jobs, capped = requested or max(1, (cores or 1) // threads), None
+    if cores and jobs * threads > cores:
+        jobs, capped = max(1, cores // threads), "cores"
+    if free is not None:
+        fit = max(1, int(free * USE) // max(need_at(threads), 1))
+        if fit < jobs:
+            jobs, capped = fit, "memory"
+    return Plan(jobs, threads, capped)
 
 
 # A v1 limit this large is no limit.
@@ -73,16 +119,6 @@ def available(proc: str = "/proc", cgroups: str = "/sys/fs/cgroup") -> int | Non
     except (OSError, ValueError):
         pass
     return min(found) if found else None
-
-
-def jobs(requested: int | None, most: int, free: int | None) -> tuple[int, bool]:
-    """Times at a time: the request (default one per core), capped so that MOST bytes each fit into 90 %
-    of FREE; at least one. Returns (jobs, whether memory capped them)."""
-    wanted = requested or os.cpu_count() or 1
-    if free is None:
-        return wanted, False
-    fit = max(1, int(free * 0.9) // max(most, 1))
-    return (fit, True) if fit < wanted else (wanted, False)
 
 
 def slurm_mem_mb(most: int) -> int:

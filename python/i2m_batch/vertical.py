@@ -4,6 +4,7 @@ grib2input's --levels chooses them (by default the levels every 3D field has),
 the levels of any time together; a time that lacks one then fails naming the
 field and the level, unless --fill fills it. A later preparation must come to
 the same levels, or name them with --levels."""
+from . import grib_options
 from .plan import Plan
 
 
@@ -57,14 +58,4 @@ def lacking(plan: Plan, levels: list[float]) -> list[str]:
 
 def with_levels(options: list[str], levels: list[float]) -> list[str]:
     """grib2input's OPTIONS with --levels set to LEVELS, the user's --levels gone."""
-    cut = options.index("--") if "--" in options else len(options)
-    out, i = [], 0
-    while i < cut:
-        a = options[i]
-        if a in ("-l", "--levels"):
-            i += 2
-            continue
-        if not a.startswith("--levels=") and not (a.startswith("-l") and not a.startswith("--")):
-            out.append(a)
-        i += 1
-    return out + ["--levels", ",".join(hpa(p) for p in levels)] + options[cut:]
+    return grib_options.with_value(options, "l", "levels", ",".join(hpa(p) for p in levels))

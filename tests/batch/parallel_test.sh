@@ -70,6 +70,9 @@ m=out/2011101100/manifest.json
   fail "program version in the manifest"
 [[ $(json $m 'd["attempt"]["check"]["passed"], d["attempt"]["host"] != ""') == "True True" ]] ||
   fail "check and host in the manifest"
+# Two times at a time share the cores this batch may use: grib2input's threads given last, 2 x them at most the cores.
+threads=$(json $m 'd["attempt"]["options"][-1] if d["attempt"]["options"][-2] == "--threads" else 0')
+((threads >= 1 && 2 * threads <= $(nproc))) || fail "grib2input's threads: $(json $m 'd["attempt"]["options"]')"
 "$cm" --summary -o out > again.txt
 expect_status 1 $? "--summary"
 cmp -s sum.txt again.txt || fail "--summary differs from the run's summary: $(diff sum.txt again.txt)"
@@ -169,7 +172,7 @@ exec {held}>&-
 # The Slurm array script as Slurm runs it: a copy, task 2 of two times per
 # task converts the third time only.
 "$cm" --prepare --times-per-task 2 -b "$bin" -o arr "$gfs" "$gfs2" in/gfs_06.grb -- "${fe[@]}" > arr.txt
-grep -q -- "--array=1-2%50 .* $scripts/slurm/convert-array.sbatch --times-per-task 2 $tmp/arr/lists/1.txt)\$" arr.txt ||
+grep -q -- "--array=1-2%50 --cpus-per-task=1 .* $scripts/slurm/convert-array.sbatch --times-per-task 2 $tmp/arr/lists/1.txt)\$" arr.txt ||
   fail "prepare, two per task: $(cat arr.txt)"
 grep -q -- "--dependency=afterany:\${jobid%%;\*} .* '--wrap=$scripts/convert-many --summary -o $tmp/arr'\$" arr.txt ||
   fail "no summary job line: $(cat arr.txt)"

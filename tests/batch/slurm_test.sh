@@ -32,7 +32,7 @@ chmod +x slow/Input2ModelData
 expect_status 0 $? "--prepare"
 grep -q 'MaxArraySize 5 allows: 2 times per task$' prep.err || fail "no word of the times per task: $(cat prep.err)"
 grep -q "^refused: $tmp/in/broken.grb: " prep.txt || fail "the broken file is not named: $(cat prep.txt)"
-grep -q -- "--array=1-3%2 --mem=[0-9]*M --time=10 .*convert-array.sbatch --times-per-task 2 $tmp/out/lists/1.txt)\$" prep.txt ||
+grep -q -- "--array=1-3%2 --cpus-per-task=1 --mem=[0-9]*M --time=10 .*convert-array.sbatch --times-per-task 2 $tmp/out/lists/1.txt)\$" prep.txt ||
   fail "the array line: $(cat prep.txt)"
 # Submitted as printed, from a folder the tasks never need.
 mkdir elsewhere
