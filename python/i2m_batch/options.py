@@ -99,8 +99,10 @@ def parser(version: str) -> Parser:
                    help="... whose names match GLOB (default *)")
     p.add_argument("-j", "--jobs", metavar="N", type=whole,
                    help="times at a time on each host (default: one per core,\n"
-                        "fewer when the memory does not hold them); with\n"
-                        "--prepare, the array tasks that run at once (default 50)")
+                        "fewer when the memory does not hold them); grib2input\n"
+                        "gets the cores shared out (--threads), never more in all\n"
+                        "than the cores; with --prepare, the array tasks that run\n"
+                        "at once (default 50)")
     p.add_argument("-S", "--sshlogin", dest="hosts", metavar="HOSTS", type=given,
                    help="run on these hosts, as GNU parallel's --sshlogin\n"
                         "(':' is this machine); all must see the same paths")
