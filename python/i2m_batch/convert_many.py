@@ -9,8 +9,8 @@ from i2m_common.chain import BatchStatus
 from i2m_common.files import write_atomic
 from i2m_common.version import version
 
-from . import (engine_parallel, engine_slurm, files, grib_options, gribfiles, memory, options, plan, record, summary,
-               vertical)
+from . import (engine_parallel, engine_slurm, files, grib_options, gribfiles, memory, options, plan, record,
+               summary, vertical)
 from .cli import names_as_given
 from .documents import Batch, Planned, Refused
 from .locks import Busy, Lock
@@ -103,7 +103,8 @@ def _new_times(o: Options, batch: Batch, programs: dict[str, str], grib_options:
         times[t] = Planned(files=[e.path for e in entries], need=0,
                            options=vertical.with_levels(grib_options, levels) if levels else grib_options,
                            programs=programs, reference=found.reference(t), table=p.table if p else None,
-                           grid=list(p.grid) if p else None, levels=levels, points=max(e.points for e in entries))
+                           grid=list(p.grid) if p else None, levels=levels,
+                           points=max(e.points for e in entries))
         lacks = vertical.lacking(p, levels) if p and levels else []
         if lacks:
             progress.say(f"{t}: {', '.join(lacks)} missing: the time fails unless --fill fills it")
@@ -305,7 +306,8 @@ def _run(o: Options, listed: str, times: dict[str, Planned], resources: memory.P
          progress: Progress, stop: Stop) -> None:
     most = max(t.need for t in times.values()) // memory.MIB
     jobs, threads = resources.jobs, resources.threads
-    said = f"{jobs} time(s) at a time, grib2input in {threads} thread(s) each; each time needs up to {most} MiB"
+    said = (f"{jobs} time(s) at a time, grib2input in {threads} thread(s) each; "
+            f"each time needs up to {most} MiB")
     if resources.capped == "memory":
         progress.say(f"{said}: the memory available holds no more")
     elif resources.capped == "cores":

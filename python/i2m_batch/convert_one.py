@@ -1,7 +1,6 @@
 """convert-one: converts and checks the prepared case folders it is given, one after another."""
 import argparse
 import json
-import logging
 import os
 import shlex
 import signal
@@ -226,7 +225,7 @@ class Attempt:
 
     def _check_summary(self) -> dict[str, Any] | None:
         try:
-            with open(self.case.path("check.json"), encoding="utf-8") as f:
+            with os.fdopen(open_regular(self.case.path("check.json"), follow_links=False), "rb") as f:
                 report = json.load(f)
         except (OSError, ValueError):
             return None
@@ -287,7 +286,8 @@ def convert_case(folder: str, stop: Stop) -> tuple[int, str | None]:
     if result is None:
         assert stop.signum is not None
         seconds = time.monotonic() - t0
-        return stop.status(), f"{attempt.prepared.time} interrupted {seconds:.2f} 0 {signal.Signals(stop.signum).name}"
+        name = signal.Signals(stop.signum).name
+        return stop.status(), f"{attempt.prepared.time} interrupted {seconds:.2f} 0 {name}"
     line = f"{attempt.prepared.time} {result.state} {result.seconds:.2f} {result.bytes}"
     return (CaseStatus.CONVERTED if result.state == "ok" else CaseStatus.NOT_CONVERTED), line
 

@@ -141,7 +141,8 @@ class ProgramRun:
     path: str
     version: str | None
     seconds: float | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
-    peak_memory: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)  # bytes, of the program and the children it waited for
+    # Bytes: the largest resident set of the program and of the children it waited for.
+    peak_memory: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass

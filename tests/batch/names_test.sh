@@ -5,7 +5,8 @@
 # whose times all convert but which refused a file ends with 1; a program
 # gone before a rerun is named and nothing changes, and convert-one run
 # alone fails the time with that reason and leaves no work folder; a
-# recorded GRIB file that became a FIFO is refused at once, not waited on.
+# recorded GRIB file, or a case's lock, that became a FIFO is refused at once,
+# not waited on.
 # Usage: names_test.sh BINDIR SCRIPTS SAMPLES. Exit 77: skipped.
 set -u
 bin=$1 scripts=$2 samples=$3
@@ -64,8 +65,19 @@ grep -qx "2011101100: failed: Input2ModelData status 127: cannot run $tmp/progs/
 # A recorded GRIB file that became a FIFO: refused at once.
 ln -s "$bin/Input2ModelData" progs/
 rm g.grb && mkfifo g.grb
-timeout 60 "$cm" -q -o gone --rerun 2011101100 > sum.txt 2> err.txt
+timeout -k 5 60 "$cm" -q -o gone --rerun 2011101100 > sum.txt 2> err.txt
 expect_status 1 $? "a rerun whose GRIB file is a FIFO"
 grep -qx "2011101100: failed: convert-one status 2: $tmp/g.grb: cannot read: not a regular file" sum.txt ||
   fail "a FIFO for a GRIB file: $(cat sum.txt err.txt)"
+
+# A case lock that is a FIFO: named, never waited on.
+"$cm" --prepare -b "$bin" -o fifolock "$gfs" -- "${fe[@]}" > /dev/null 2>&1
+rm fifolock/2011101100/.lock && mkfifo fifolock/2011101100/.lock
+timeout -k 5 60 "$scripts/convert-one" fifolock/2011101100 > out.txt 2> err.txt
+expect_status 2 $? "convert-one on a case whose lock is a FIFO"
+[[ $(cat err.txt) == "convert-one: $tmp/fifolock/2011101100: cannot take its lock: not a regular file" ]] ||
+  fail "a FIFO for a lock: $(cat err.txt)"
+timeout -k 5 60 "$cm" --summary -o fifolock > out.txt 2> err.txt
+expect_status 2 $? "--summary of a case whose lock is a FIFO"
+[[ $(cat err.txt) == "convert-many: $tmp/fifolock/2011101100/.lock: not a regular file" ]] || fail "--summary: $(cat err.txt)"
 finish
