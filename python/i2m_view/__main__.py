@@ -132,9 +132,9 @@ def _parser():
 
 
 def _run(args, argv):
-    from .memory import reserve_blas_buffer
+    from .memory import reserve_room
 
-    reserve_blas_buffer()
+    reserve_room()
     from . import reader
 
     if args.output is not None:
@@ -162,11 +162,26 @@ def _run(args, argv):
 
 
 def _out_of_memory(e):
+    """Whether e, or an exception it arose from, is the want of memory: the
+    interpreter wraps a MemoryError in a RuntimeError as a class is made."""
+    seen = set()
+    while e is not None and id(e) not in seen:
+        if _short_of_memory(e):
+            return True
+        seen.add(id(e))
+        e = e.__cause__ or e.__context__
+    return False
+
+
+def _short_of_memory(e):
     # A SystemError is the interpreter failing inside, as when compile()
     # finds no memory while a module loads.
     if isinstance(e, (MemoryError, SystemError)):
         return True
     if isinstance(e, OSError) and e.errno == errno.ENOMEM:
+        return True
+    # FreeType, loading matplotlib's fonts, as matplotlib words its error.
+    if isinstance(e, RuntimeError) and "(out of memory; error code 0x40)" in str(e):
         return True
     # A library that cannot be mapped under an address-space limit.
     return isinstance(e, ImportError) and ("cannot allocate memory" in str(e).lower()
