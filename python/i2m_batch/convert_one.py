@@ -1,4 +1,5 @@
 """convert-one: converts and checks the prepared case folders it is given, one after another."""
+import argparse
 import json
 import os
 import shlex
@@ -6,37 +7,49 @@ import socket
 import subprocess
 import sys
 import time
+from typing import IO, Any
+
+from i2m_common.chain import (STANDARD_INPUT, CaseStatus, ConverterStatus, FrontEndStatus, InspectStatus,
+                              grid_description_file)
+from i2m_common.files import sync_dir
+from i2m_common.version import version
 
 from . import files, reason, stamp
 from .case import LOGS, Case, work_file_name
+from .cli import Parser, add_help_and_version
+from .documents import AttemptRecord, Ending, FileHash, Manifest, Pair, PairFile, Prepared, ProgramRun, Result
 from .locks import Busy, Lock
+from .logs import CaseLog
 from .signals import Stop
-from .version import version
 
-USAGE = """\
-Usage: convert-one CASEDIR...
+DESCRIPTION = """\
 Convert each case folder CASEDIR that convert-many prepared, one after another:
 grib2input with the prepared options on the prepared GRIB files, then
 Input2ModelData, then inspect_work_file on the result, with the programs
 recorded at preparation. The logs go to CASEDIR, each line with its time.
 A converted pair replaces the earlier one only once it is complete and
 checked; CASEDIR/manifest.json says what the pair present was made from.
-Prints one line per case: time, state, seconds and output bytes.
+Prints one line per case: time, state, seconds and output bytes."""
 
-  -h, --help     show this help and exit
-      --version  show the version and exit
-
+EPILOG = """\
 Exit status: 0 every case converted, 1 a case failed, stopped or was
 implausible, 2 bad usage, or a case that is not prepared or that another batch
-is converting, 128+N ended by signal N (its case is then interrupted).
-"""
+is converting, 128+N ended by signal N (its case is then interrupted)."""
 
 
 class Unusable(Exception):
     """The case folder cannot be converted at all."""
 
 
-def _program_version(path):
+class _Failed(Exception):
+    """A program that ended the attempt short of ok, with the state it leaves."""
+
+    def __init__(self, program: str, status: int, text: str | None, state: str = "failed") -> None:
+        super().__init__(text)
+        self.program, self.status, self.reason, self.state = program, int(status), text, state
+
+
+def _program_version(path: str) -> str | None:
     try:
         out = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=10).stdout
     except (OSError, subprocess.SubprocessError):
@@ -47,24 +60,20 @@ def _program_version(path):
 class Attempt:
     """One conversion of one case, holding the case's lock."""
 
-    def __init__(self, case, stop):
+    def __init__(self, case: Case, stop: Stop) -> None:
         self.case = case
         self.stop = stop
-        self.prepared = case.prepared()
-        if not isinstance(self.prepared, dict):
+        prepared = case.prepared()
+        if prepared is None:
             raise Unusable(f"{case.folder}: not a case folder that convert-many prepared (no case.json)")
+        self.prepared: Prepared = prepared
         self.work = case.path("work")
-        earlier = files.read_json(case.path("attempt.json")) or {}
-        self.record = {
-            "attempt": earlier.get("attempt", 0) + 1,
-            "preparation": self.prepared["preparation"],
-            "host": socket.gethostname(),
-            "started": stamp.now(),
-            "options": self.prepared["options"],
-            "programs": {},
-        }
+        earlier = files.read_document(case.path("attempt.json"), AttemptRecord)
+        self.record = AttemptRecord(attempt=(earlier.attempt if earlier else 0) + 1,
+                                    preparation=prepared.preparation, host=socket.gethostname(),
+                                    started=stamp.now(), options=prepared.options)
 
-    def _set_aside_earlier(self):
+    def _set_aside_earlier(self) -> None:
         """The earlier attempt's logs and records go to previous/, so none of them looks like this one's."""
         previous = self.case.path("previous")
         names = [n for n in LOGS + ("attempt.json", "result.json", "check.json")
@@ -76,10 +85,12 @@ class Attempt:
                 os.rename(self.case.path(n), os.path.join(previous, n))
         files.remove_tree(self.work)
 
-    def _run(self, name, argv, log, cwd, stdin=None, stdout=None):
-        """Runs ARGV with its output, each line timestamped, in LOG; returns its status."""
-        with open(self.case.path(log), "w", buffering=1, encoding="utf-8") as out:
-            out.write(f"{stamp.now()} convert-one {version()}: {shlex.join(argv)}\n")
+    def _run(self, name: str, argv: list[str], cwd: str, stdin: IO[bytes] | None = None,
+             stdout: IO[bytes] | None = None) -> int | None:
+        """Runs ARGV with its output, each line timestamped, in NAME's log; returns its status, None when
+        a signal came first."""
+        with CaseLog(self.case.path(name + ".log")) as log:
+            log.line(f"convert-one {version()}: {shlex.join(argv)}")
             if self.stop:
                 return None
             child = subprocess.Popen(argv, cwd=cwd, stdin=stdin or subprocess.DEVNULL,
@@ -87,82 +98,85 @@ class Attempt:
                                      stderr=subprocess.PIPE if stdout else subprocess.STDOUT)
             self.stop.children.append((child, False))
             try:
-                for raw in child.stderr if stdout else child.stdout:
-                    out.write(f"{stamp.now()} {raw.decode('utf-8', 'replace').rstrip(chr(10))}\n")
+                output = child.stderr if stdout else child.stdout
+                assert output is not None
+                for raw in output:
+                    log.line(raw.decode("utf-8", "replace").rstrip("\n"))
                 status = child.wait()
             finally:
                 self.stop.children.remove((child, False))
-            out.write(f"{stamp.now()} {name} ended with status {status}\n")
+            log.line(f"{name} ended with status {status}")
         return status
 
-    def _hash_inputs(self):
+    def _hash_inputs(self) -> list[FileHash] | None:
         inputs = []
-        for path in self.prepared["files"]:
+        for path in self.prepared.files:
             try:
                 entry = files.size_and_sha256(path, lambda: bool(self.stop))
             except OSError as e:
-                raise _Failed("convert-one", 2, f"{path}: cannot read: {e.strerror}") from None
+                raise _Failed("convert-one", CaseStatus.UNUSABLE,
+                              f"{path}: cannot read: {e.strerror}") from None
             if entry is None:
                 return None
             inputs.append(entry)
         return inputs
 
-    def convert(self):
+    def convert(self) -> Result | None:
         """Runs the three programs; returns the result record, or None when a signal stopped it."""
         t0 = time.monotonic()
         self._set_aside_earlier()
-        files.write_json(self.case.path("attempt.json"), self.record)
+        files.write_document(self.case.path("attempt.json"), self.record)
         os.mkdir(self.work)
-        programs = self.prepared["programs"]
+        programs = self.prepared.programs
         for name, path in programs.items():
-            self.record["programs"][name] = {"path": path, "version": _program_version(path)}
+            self.record.programs[name] = ProgramRun(path, _program_version(path))
         check = None
         try:
-            self.record["inputs"] = self._hash_inputs()
+            self.record.inputs = self._hash_inputs()
             if self.stop:
                 return None
-            status = self._run("grib2input", [programs["grib2input"], *self.prepared["options"], "-o", "work",
-                                              *self.prepared["files"]], "grib2input.log", self.case.folder)
-            self._judge("grib2input", status)
-            with open(os.path.join(self.work, "stdin.txt"), "rb") as stdin:
-                status = self._run("Input2ModelData", [programs["Input2ModelData"]], "Input2ModelData.log",
-                                   self.work, stdin=stdin)
-            if status == 3 and not self.stop:
-                raise _Failed("Input2ModelData", 3, None, state="stopped")
-            self._judge("Input2ModelData", status)
-            pair = os.path.join(self.work, work_file_name(self.case.time))
+            status = self._run("grib2input", [programs["grib2input"], *self.prepared.options, "-o", "work",
+                                              *self.prepared.files], self.case.folder)
+            self._judge("grib2input", status, FrontEndStatus.OK)
+            with open(os.path.join(self.work, STANDARD_INPUT), "rb") as stdin:
+                status = self._run("Input2ModelData", [programs["Input2ModelData"]], self.work, stdin=stdin)
+            if status == ConverterStatus.DATA_STOP and not self.stop:
+                raise _Failed("Input2ModelData", status, None, state="stopped")
+            self._judge("Input2ModelData", status, ConverterStatus.COMPLETE)
+            pair = os.path.join(self.work, work_file_name(self.prepared.time))
             with open(self.case.path("check.json"), "wb") as report:
                 status = self._run("inspect_work_file", [programs["inspect_work_file"], "--json", pair],
-                                   "inspect_work_file.log", self.case.folder, stdout=report)
+                                   self.case.folder, stdout=report)
             check = self._check_summary()
-            if status == 1 and not self.stop:
-                raise _Failed("inspect_work_file", 1, reason.from_check(check), state="implausible")
-            self._judge("inspect_work_file", status)
-            result = {"state": "ok", "program": None, "status": 0, "reason": None}
+            if status == InspectStatus.FAILED and not self.stop:
+                raise _Failed("inspect_work_file", status, reason.from_check(check), state="implausible")
+            self._judge("inspect_work_file", status, InspectStatus.OK)
+            verdict: tuple[str, str | None, int, str | None] = ("ok", None, int(InspectStatus.OK), None)
         except _Failed as f:
             if self.stop:
                 return None
-            result = {"state": f.state, "program": f.program, "status": f.status,
-                      "reason": f.reason or self._reason_of(f.program, f.status)}
-        self.record.update(result, ended=stamp.now(), check=check)
-        produced = self._pair(result["state"] == "ok")
-        result.update(attempt=self.record["attempt"], preparation=self.record["preparation"],
-                      seconds=round(time.monotonic() - t0, 2),
-                      bytes=sum(f["size"] for f in produced["files"]) if result["state"] == "ok" else 0,
-                      ended=self.record["ended"])
-        files.write_json(self.case.path("result.json"), result)
+            verdict = (f.state, f.program, f.status, f.reason or self._reason_of(f.program, f.status))
+        self.record.ending = ending = Ending(*verdict, ended=stamp.now(), check=check)
+        produced = self._pair(ending.state == "ok")
+        result = Result(state=ending.state, program=ending.program, status=ending.status,
+                        reason=ending.reason, attempt=self.record.attempt,
+                        preparation=self.record.preparation,
+                        seconds=round(time.monotonic() - t0, 2),
+                        bytes=sum(f.size for f in produced.files) if ending.state == "ok" else 0,
+                        ended=ending.ended)
+        files.write_document(self.case.path("result.json"), result)
         return result
 
-    def _judge(self, program, status):
+    def _judge(self, program: str, status: int | None, ok: int) -> None:
         """A program that failed, or that a signal ended, ends the attempt."""
-        if status != 0 or self.stop:
-            raise _Failed(program, status, None)
+        if status != ok or self.stop:
+            raise _Failed(program, ok if status is None else status, None)
 
-    def _reason_of(self, program, status):
+    def _reason_of(self, program: str, status: int) -> str:
         found = reason.from_log(reason.log_lines(self.case.path(program + ".log")), program)
         return found or reason.for_status(program, status)
 
-    def _check_summary(self):
+    def _check_summary(self) -> dict[str, Any] | None:
         try:
             with open(self.case.path("check.json"), encoding="utf-8") as f:
                 report = json.load(f)
@@ -173,41 +187,36 @@ class Attempt:
         summary["checks"] = [c for c in report.get("checks", []) if not c.get("passed", True)]
         return summary
 
-    def _pair(self, converted):
+    def _pair(self, converted: bool) -> Pair:
         """Puts a converted pair in place and writes the manifest; returns the manifest's pair."""
-        name = work_file_name(self.case.time)
+        name = work_file_name(self.prepared.time)
         manifest_path = self.case.path("manifest.json")
-        earlier = files.read_json(manifest_path) or {}
+        earlier = files.read_document(manifest_path, Manifest)
         if converted:
-            names = (name + ".gdsinfo", name)
+            names = (grid_description_file(name), name)
             hashed = []
             for n in names:
                 files.sync_file(os.path.join(self.work, n))
-                hashed.append(files.size_and_sha256(os.path.join(self.work, n)))
+                found = files.size_and_sha256(os.path.join(self.work, n))
+                assert found is not None
+                hashed.append(found)
             # No manifest while the two files change: a folder caught between them claims nothing.
             if os.path.lexists(manifest_path):
                 os.unlink(manifest_path)
             for n in names:
                 os.rename(os.path.join(self.work, n), self.case.path(n))
-            files.sync_dir(self.case.folder)
+            sync_dir(self.case.folder)
             files.remove_tree(self.work)
-            pair = {"files": [dict(h, name=n, path=self.case.path(n)) for h, n in zip(hashed, names)],
-                    "made_by": self.record}
+            pair = Pair([PairFile(self.case.path(n), h.size, h.sha256, n) for h, n in zip(hashed, names)],
+                        made_by=self.record)
         else:
-            pair = earlier.get("pair") or {"files": [], "made_by": None}
-        manifest = {"time": self.case.time, "attempt": self.record, "pair": pair,
-                    "pair_from_this_attempt": converted}
-        files.write_json(manifest_path, manifest)
+            pair = earlier.pair if earlier else Pair()
+        files.write_document(manifest_path, Manifest(time=self.prepared.time, attempt=self.record, pair=pair,
+                                                     pair_from_this_attempt=converted))
         return pair
 
 
-class _Failed(Exception):
-    def __init__(self, program, status, text, state="failed"):
-        super().__init__(text)
-        self.program, self.status, self.reason, self.state = program, status, text, state
-
-
-def convert_case(folder, stop):
+def convert_case(folder: str, stop: Stop) -> tuple[int, str | None]:
     """Converts one case; returns (exit status, printed line)."""
     case = Case(os.path.abspath(folder))
     if not os.path.isdir(case.folder):
@@ -227,38 +236,28 @@ def convert_case(folder, stop):
                 files.remove_tree(attempt.work)
     if result is None:
         return stop.status(), None
-    line = f"{case.time} {result['state']} {result['seconds']:.2f} {result['bytes']}"
-    return (0 if result["state"] == "ok" else 1), line
+    line = f"{attempt.prepared.time} {result.state} {result.seconds:.2f} {result.bytes}"
+    return (CaseStatus.CONVERTED if result.state == "ok" else CaseStatus.NOT_CONVERTED), line
 
 
-def main(argv=None):
-    args = sys.argv[1:] if argv is None else argv
-    if args and args[0] in ("-h", "--help"):
-        sys.stdout.write(USAGE)
-        return 0
-    if args and args[0] == "--version":
-        print(f"convert-one {version()}")
-        return 0
-    if args and args[0] == "--":
-        args = args[1:]
-    elif any(a.startswith("-") for a in args):
-        bad = next(a for a in args if a.startswith("-"))
-        print(f"convert-one: unknown option {bad} (try --help)", file=sys.stderr)
-        return 2
-    if not args:
-        print("convert-one: no case folder given (try --help)", file=sys.stderr)
-        return 2
+def main(argv: list[str] | None = None) -> int:
+    parser = Parser("convert-one", "%(prog)s CASEDIR...", DESCRIPTION, EPILOG, CaseStatus.UNUSABLE)
+    parser.add_argument("cases", nargs="*", metavar="CASEDIR", help=argparse.SUPPRESS)
+    add_help_and_version(parser, version())
+    folders = parser.parse_args(sys.argv[1:] if argv is None else argv).cases
+    if not folders:
+        parser.error("no case folder given (try --help)")
     stop = Stop()
-    worst = 0
-    for folder in args:
+    worst: int = CaseStatus.CONVERTED
+    for folder in folders:
         try:
             status, line = convert_case(folder, stop)
         except (Unusable, files.BrokenRecord) as e:
             print(f"convert-one: {e}", file=sys.stderr)
-            status, line = 2, None
+            status, line = CaseStatus.UNUSABLE, None
         except OSError as e:
             print(f"convert-one: {folder}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
-            status, line = 2, None
+            status, line = CaseStatus.UNUSABLE, None
         if line:
             print(line, flush=True)
         if stop:

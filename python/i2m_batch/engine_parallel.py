@@ -3,11 +3,15 @@ import os
 import signal
 import subprocess
 
+from .progress import Progress
+from .signals import Stop
+
 # A signal has reached every local job; GNU parallel waits for them, then ends.
 _GRACE = 30
 
 
-def run(convert_one, listed, jobs, hosts, progress, stop):
+def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: Progress, stop: Stop) -> None:
+    """Runs CONVERT_ONE on each case folder of the list file LISTED, JOBS at a time."""
     argv = ["parallel", "--will-cite", "--halt", "never", "--quote", "--jobs", str(jobs)]
     if hosts:
         argv += ["--sshlogin", hosts]
@@ -16,6 +20,7 @@ def run(convert_one, listed, jobs, hosts, progress, stop):
     # Ctrl-C on a terminal reaches them only through the driver.
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True)
     stop.children.append((child, True))
+    assert child.stdout is not None
     for raw in child.stdout:
         line = raw.decode("utf-8", "replace").strip()
         if line:

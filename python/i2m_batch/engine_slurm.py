@@ -10,17 +10,18 @@ MINUTES_PER_TIME = 5
 DEFAULT_MAX_ARRAY_SIZE = 1001
 
 
-def max_array_size():
+def max_array_size() -> int:
     """The site's MaxArraySize, from scontrol when it answers."""
     try:
-        out = subprocess.run(["scontrol", "show", "config"], capture_output=True, text=True, timeout=20).stdout
+        out = subprocess.run(["scontrol", "show", "config"], capture_output=True, text=True,
+                             timeout=20).stdout
     except (OSError, subprocess.SubprocessError):
         return DEFAULT_MAX_ARRAY_SIZE
     found = re.search(r"^MaxArraySize\s*=\s*(\d+)", out, re.M)
     return int(found.group(1)) if found else DEFAULT_MAX_ARRAY_SIZE
 
 
-def times_per_task(n, requested, max_size):
+def times_per_task(n: int, requested: int | None, max_size: int) -> int:
     """K: the request, or as many as keep the task indices 1..ceil(N/K) below MAX_SIZE."""
     k = requested or 1
     if -(-n // k) > max_size - 1:
@@ -28,7 +29,9 @@ def times_per_task(n, requested, max_size):
     return k
 
 
-def submit_lines(script, listed, outdir, n, k, throttle, most, convert_many):
+def submit_lines(script: str, listed: str, outdir: str, n: int, k: int, throttle: int, most: int,
+                 convert_many: str) -> list[str]:
+    """The sbatch line of the array of N times, K a task, and of the job that writes the summary after it."""
     tasks = -(-n // k)
     per_task = ["--times-per-task", str(k)] if k > 1 else []
     array = ["sbatch", "--parsable", f"--array=1-{tasks}%{throttle}", f"--mem={memory.slurm_mem_mb(most)}M",

@@ -1,68 +1,48 @@
-"""Files that are whole or absent: written beside, flushed, renamed; read without following a link."""
+"""The batch's records, whole or absent: written beside, synced, renamed; read without following a link."""
 import hashlib
 import json
 import os
 import shutil
-import stat
+from collections.abc import Callable
+from typing import TypeVar
+
+from i2m_common.files import NotRegularFile, open_regular, write_atomic
+
+from .documents import FileHash, from_json, to_json
+
+T = TypeVar("T")
 
 
-def write_atomic(path, data):
-    """Writes bytes or text to PATH so that readers see the old content or the new, never a part."""
-    if isinstance(data, str):
-        data = data.encode()
-    tmp = f"{path}.new.{os.getpid()}"
-    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o644)
-    try:
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view):]
-        os.fsync(fd)
-    except BaseException:
-        os.close(fd)
-        os.unlink(tmp)
-        raise
-    os.close(fd)
-    os.rename(tmp, path)
-    sync_dir(os.path.dirname(path) or ".")
-
-
-def write_json(path, value):
-    write_atomic(path, json.dumps(value, indent=1, sort_keys=True) + "\n")
+def write_document(path: str, document: object) -> None:
+    write_atomic(path, json.dumps(to_json(document), indent=1, sort_keys=True) + "\n")
 
 
 class BrokenRecord(Exception):
     """A record of the batch that is not what the batch writes."""
 
-    def __init__(self, path, why):
+    def __init__(self, path: str, why: str) -> None:
         super().__init__(f"{path}: {why}")
 
 
-def read_json(path):
-    """The document at PATH, or None when there is none; a link or a broken document is BrokenRecord."""
+def read_document(path: str, kind: type[T]) -> T | None:
+    """The document of type KIND at PATH, or None when there is none; a link, or a document that is not
+    one, is BrokenRecord."""
     try:
-        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        fd = open_regular(path, follow_links=False)
     except FileNotFoundError:
         return None
+    except NotRegularFile:
+        raise BrokenRecord(path, "not a regular file") from None
     except OSError as e:
         raise BrokenRecord(path, f"cannot read: {e.strerror}") from None
     with os.fdopen(fd, "rb") as f:
-        if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
-            raise BrokenRecord(path, "not a regular file")
         try:
-            return json.loads(f.read())
-        except ValueError as e:
+            return from_json(kind, json.loads(f.read()))
+        except (ValueError, KeyError, TypeError) as e:
             raise BrokenRecord(path, f"not a record of the batch ({e})") from None
 
 
-def sync_dir(path):
-    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        os.fsync(fd)
-    finally:
-        os.close(fd)
-
-
-def sync_file(path):
+def sync_file(path: str) -> None:
     fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
     try:
         os.fsync(fd)
@@ -70,7 +50,7 @@ def sync_file(path):
         os.close(fd)
 
 
-def size_and_sha256(path, stop=lambda: False):
+def size_and_sha256(path: str, stop: Callable[[], bool] = lambda: False) -> FileHash | None:
     """Size and SHA-256 of PATH, read in large pieces; None once STOP() turns true."""
     digest = hashlib.sha256()
     size = 0
@@ -80,8 +60,8 @@ def size_and_sha256(path, stop=lambda: False):
                 return None
             digest.update(chunk)
             size += len(chunk)
-    return {"path": os.path.abspath(path), "size": size, "sha256": digest.hexdigest()}
+    return FileHash(os.path.abspath(path), size, digest.hexdigest())
 
 
-def remove_tree(path):
+def remove_tree(path: str) -> None:
     shutil.rmtree(path, ignore_errors=True)

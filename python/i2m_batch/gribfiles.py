@@ -5,26 +5,37 @@ import stat
 import subprocess
 from dataclasses import dataclass, field
 
+from .documents import Refused
 
-def time_key(date, hhmm):
+
+def time_key(date: str, hhmm: str) -> str:
     """The valid time as grib2input names it: YYYYMMDDHH, with the minutes when they are not 00."""
     hhmm = f"{int(hhmm):04d}"
     return date + hhmm[:2] if hhmm[2:] == "00" else date + hhmm
 
 
 @dataclass
+class GribFile:
+    """A file's messages of one valid time, and their grid points."""
+
+    path: str
+    messages: int
+    points: int
+
+
+@dataclass
 class Sorted:
-    times: dict = field(default_factory=dict)  # time -> [{"path", "messages", "points"}]
-    refused: list = field(default_factory=list)  # [{"file", "reason"}]
+    times: dict[str, list[GribFile]] = field(default_factory=dict)
+    refused: list[Refused] = field(default_factory=list)
 
-    def refuse(self, path, reason):
-        self.refused.append({"file": path, "reason": reason})
+    def refuse(self, path: str, reason: str) -> None:
+        self.refused.append(Refused(path, reason))
 
-    def add(self, time, path, messages, points):
-        self.times.setdefault(time, []).append({"path": path, "messages": messages, "points": points})
+    def add(self, time: str, path: str, messages: int, points: int) -> None:
+        self.times.setdefault(time, []).append(GribFile(path, messages, points))
 
 
-def candidates(files, folder, pattern):
+def candidates(files: list[str], folder: str | None, pattern: str) -> list[str]:
     """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed,
     folders left out."""
     found = list(files)
@@ -37,11 +48,11 @@ def candidates(files, folder, pattern):
     return found
 
 
-def _usable(paths, out):
+def _usable(paths: list[str], out: Sorted) -> list[str]:
     """The readable regular files among PATHS, each once, as absolute paths; the rest refused in OUT."""
-    seen = {}
+    seen: dict[tuple[int, int], str] = {}
     usable = []
-    for path in map(os.path.abspath, paths):
+    for path in [os.path.abspath(p) for p in paths]:
         if "\n" in path:
             out.refuse(path, "a file name with a line break")
             continue
@@ -62,34 +73,41 @@ def _usable(paths, out):
     return usable
 
 
-def _listed(grib2input, paths):
-    """{path: {time: (messages, points)} or the reason it has none}, from one grib2input --list-times."""
+# {path: {time: (messages, points)}}, or the reason a file has no time.
+Listing = dict[str, dict[str, tuple[int, int]] | str]
+
+
+def _listed(grib2input: str, paths: list[str]) -> Listing:
+    """The times of each of PATHS, from one grib2input --list-times."""
     r = subprocess.run([grib2input, "--list-times", "--", *paths], capture_output=True, text=True,
                        errors="replace")
-    found = {}
+    found: Listing = {}
     for line in r.stdout.splitlines():
         kind, rest = line.split("\t", 1)
         if kind == "time":
             time, messages, points, path = rest.split("\t", 3)
-            found.setdefault(path, {})[time] = (int(messages), int(points))
+            times = found.setdefault(path, {})
+            if isinstance(times, dict):
+                times[time] = (int(messages), int(points))
         elif kind == "error":
             reason, path = rest.split("\t", 1)
             found[path] = reason[len(path) + 2:] if reason.startswith(path + ": ") else reason
     if r.returncode not in (0, 2) or set(found) != set(paths):
         # A decoder that crashed on one file: each file on its own, so that only that one is refused.
         if len(paths) == 1:
-            found = {paths[0]: f"grib2input --list-times {_ended(r.returncode)} on it; the file is probably corrupt"}
+            found = {paths[0]: f"grib2input --list-times {_ended(r.returncode)} on it; "
+                               "the file is probably corrupt"}
         else:
             for path in paths:
                 found.update(_listed(grib2input, [path]))
     return found
 
 
-def _ended(status):
+def _ended(status: int) -> str:
     return f"was killed by signal {-status}" if status < 0 else f"ended with status {status}"
 
 
-def sort_by_time(grib2input, paths, split_dir):
+def sort_by_time(grib2input: str, paths: list[str], split_dir: str) -> Sorted:
     """Sorts PATHS by valid time; a file of several times is split into SPLIT_DIR with grib_copy."""
     out = Sorted()
     usable = _usable(paths, out)
@@ -106,13 +124,14 @@ def sort_by_time(grib2input, paths, split_dir):
     return out
 
 
-def _split(path, folder, times, out):
+def _split(path: str, folder: str, times: dict[str, tuple[int, int]], out: Sorted) -> None:
     os.makedirs(folder)
     r = subprocess.run(["grib_copy", path, os.path.join(folder, "[validityDate]_[validityTime].grib")],
                        capture_output=True, text=True, errors="replace")
     if r.returncode != 0:
         lines = [line for line in r.stderr.splitlines() if line.strip()]
-        out.refuse(path, "cannot split by valid time: " + (lines[-1].strip() if lines else "grib_copy failed"))
+        why = lines[-1].strip() if lines else "grib_copy failed"
+        out.refuse(path, f"cannot split by valid time: {why}")
         return
     for name in sorted(os.listdir(folder)):
         date, hhmm = name[:-len(".grib")].split("_")

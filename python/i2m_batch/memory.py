@@ -1,6 +1,8 @@
 """How much memory a time needs, and how many times fit at once."""
 import os
 
+from .gribfiles import GribFile
+
 MIB = 1 << 20
 # Every message becomes a field of 4-byte floats; the converter holds its input and its work arrays, about
 # 1.3 times the fields (a 1200 x 1000 x 40 conversion holds 1.3 GB), and each program needs some room of its
@@ -9,14 +11,14 @@ _PER_VALUE = 4 * 1.3
 _BASE = 32 * MIB
 
 
-def need(entries):
+def need(entries: list[GribFile]) -> int:
     """Bytes a time needs, from its files' messages and grid points."""
-    return int(sum(e["messages"] * e["points"] for e in entries) * _PER_VALUE) + _BASE
+    return int(sum(e.messages * e.points for e in entries) * _PER_VALUE) + _BASE
 
 
-def available():
+def available() -> int | None:
     """Bytes this machine (or its control group) can still give, or None when it does not say."""
-    found = []
+    found: list[int] = []
     try:
         with open("/proc/meminfo") as f:
             for line in f:
@@ -36,7 +38,7 @@ def available():
     return min(found) if found else None
 
 
-def jobs(requested, most, free):
+def jobs(requested: int | None, most: int, free: int | None) -> tuple[int, bool]:
     """Times at a time: the request (default one per core), capped so that MOST bytes each fit into 90 %
     of FREE; at least one. Returns (jobs, whether memory capped them)."""
     wanted = requested or os.cpu_count() or 1
@@ -46,6 +48,6 @@ def jobs(requested, most, free):
     return (fit, True) if fit < wanted else (wanted, False)
 
 
-def slurm_mem_mb(most):
+def slurm_mem_mb(most: int) -> int:
     """The --mem of an array task: the need and a quarter more, in MiB."""
     return -(-int(most * 1.25) // MIB)

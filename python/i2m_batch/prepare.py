@@ -2,17 +2,21 @@
 nothing; each case then gets its own copy of the split files it needs."""
 import os
 
+from i2m_common.files import write_atomic
+
 from . import files, record, stamp
+from .documents import Batch, Entry, Planned, Preparation, Prepared, Refused
 from .locks import Busy, Lock
 
 
 class CaseBusy(Exception):
-    def __init__(self, folder):
+    def __init__(self, folder: str) -> None:
         super().__init__(f"{folder}: another batch is converting this case")
 
 
-def _lock_all(outdir, times):
-    locks, created = [], []
+def _lock_all(outdir: str, times: list[str]) -> list[Lock]:
+    locks: list[Lock] = []
+    created = []
     try:
         for time in times:
             folder = os.path.join(outdir, time)
@@ -32,7 +36,7 @@ def _lock_all(outdir, times):
     return locks
 
 
-def _place_inputs(folder, paths, split_dir, preparation):
+def _place_inputs(folder: str, paths: list[str], split_dir: str | None, preparation: int) -> list[str]:
     """The case's GRIB files: pieces split from a file of several times move into FOLDER/split/; pieces
     of an earlier preparation that the case no longer uses go."""
     split = os.path.join(folder, "split")
@@ -51,28 +55,29 @@ def _place_inputs(folder, paths, split_dir, preparation):
     return placed
 
 
-def prepare(outdir, batch, times, command, refused, split_dir=None):
-    """Prepares TIMES ({time: {"files", "need", "options", "programs"}}) in OUTDIR and records them in BATCH; returns the list
-    file of this preparation (one case folder a line, in time order)."""
+def prepare(outdir: str, batch: Batch, times: dict[str, Planned], command: list[str], refused: list[Refused],
+            split_dir: str | None = None) -> str:
+    """Prepares TIMES in OUTDIR and records them in BATCH; returns the list file of this preparation (one
+    case folder a line, in time order)."""
     order = sorted(times)
     locks = _lock_all(outdir, order)
     try:
-        preparation = max((p["id"] for p in batch["preparations"]), default=0) + 1
+        preparation = max((p.id for p in batch.preparations), default=0) + 1
         when = stamp.now()
         for time in order:
             folder = os.path.join(outdir, time)
-            paths = _place_inputs(folder, times[time]["files"], split_dir, preparation)
-            prepared = {"time": time, "files": paths, "options": times[time]["options"],
-                        "programs": times[time]["programs"],
-                        "preparation": preparation, "prepared": when, "need": times[time]["need"]}
-            files.write_json(os.path.join(folder, "case.json"), prepared)
-            batch["times"][time] = dict(prepared, state="pending")
+            planned = times[time]
+            prepared = Prepared(files=_place_inputs(folder, planned.files, split_dir, preparation),
+                                need=planned.need, options=planned.options, programs=planned.programs,
+                                time=time, preparation=preparation, prepared=when)
+            files.write_document(os.path.join(folder, "case.json"), prepared)
+            batch.times[time] = Entry(**vars(prepared), state="pending")
         lists = os.path.join(outdir, "lists")
         os.makedirs(lists, exist_ok=True)
         listed = os.path.join(lists, f"{preparation}.txt")
-        files.write_atomic(listed, "".join(os.path.join(outdir, t) + "\n" for t in order))
-        batch["preparations"].append({"id": preparation, "when": when, "command": command, "list": listed,
-                                      "times": order, "refused": refused})
+        write_atomic(listed, "".join(os.path.join(outdir, t) + "\n" for t in order))
+        batch.preparations.append(Preparation(id=preparation, when=when, command=command, list=listed,
+                                              times=order, refused=refused))
         record.save(outdir, batch)
         return listed
     finally:

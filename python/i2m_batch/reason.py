@@ -1,7 +1,8 @@
 """The one line that says why a time did not convert: it names the cause, never introduces it."""
+from typing import Any
 
 
-def log_lines(path):
+def log_lines(path: str) -> list[str]:
     """The lines a program wrote into a log of convert-one, without the timestamps and the header."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -12,7 +13,7 @@ def log_lines(path):
     return [line.partition(" ")[2] for line in lines[1:]]
 
 
-def from_log(lines, program):
+def from_log(lines: list[str], program: str) -> str | None:
     """The reason in PROGRAM's output LINES: its last error line, or the first detail below it when that
     line only introduces a list; else the last line that is not a heading."""
     prefix = program + ": "
@@ -32,15 +33,16 @@ def from_log(lines, program):
     return None
 
 
-def from_check(report):
+def from_check(report: dict[str, Any] | None) -> str | None:
     """The most serious failed check of inspect_work_file's JSON REPORT; warnings never count."""
     for check in (report or {}).get("checks", []):
         if not check.get("passed", True):
-            return check.get("message")
+            message: str | None = check.get("message")
+            return message
     return None
 
 
-def for_status(program, status):
+def for_status(program: str, status: int) -> str:
     """The reason when the program's output gives none."""
     if status < 0:
         return f"{program} was killed by signal {-status}"

@@ -4,30 +4,29 @@ import os
 
 from . import files
 from .case import Case
+from .documents import Batch, Outcome, Refused
 
 
-def path(outdir):
+def path(outdir: str) -> str:
     return os.path.join(outdir, "batch.json")
 
 
-def load(outdir):
-    return files.read_json(path(outdir)) or {"times": {}, "preparations": []}
+def load(outdir: str) -> Batch:
+    return files.read_document(path(outdir), Batch) or Batch()
 
 
-def save(outdir, record):
-    files.write_json(path(outdir), record)
+def save(outdir: str, batch: Batch) -> None:
+    files.write_document(path(outdir), batch)
 
 
-def refresh(outdir, record):
+def refresh(outdir: str, batch: Batch) -> None:
     """Brings each time's state and reason up to date from its case folder."""
-    for time in sorted(record["times"]):
-        entry = record["times"][time]
-        state, result = Case(os.path.join(outdir, time)).state()
-        entry["state"] = state
-        for key in ("program", "status", "reason", "seconds", "bytes", "ended"):
-            entry[key] = result.get(key) if result else None
+    for time in sorted(batch.times):
+        entry = batch.times[time]
+        entry.state, result = Case(os.path.join(outdir, time)).state()
+        entry.outcome = Outcome.of(result)
 
 
-def refused(record):
+def refused(batch: Batch) -> list[Refused]:
     """The files the latest preparation refused."""
-    return record["preparations"][-1].get("refused", []) if record["preparations"] else []
+    return batch.preparations[-1].refused if batch.preparations else []

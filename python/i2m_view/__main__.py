@@ -16,11 +16,13 @@ import shlex
 import sys
 import warnings
 
+from i2m_common.chain import DATE_FILE, GRID_DESCRIPTION_SUFFIX, ViewerStatus
+from i2m_common.files import require_writable_name
+from i2m_common.times import parse_time
+from i2m_common.version import version
+
 from . import names
 from .fields import FIELDS, SURFACE
-from .files import require_writable_name
-from .times import parse_time
-from .version import version
 
 PROG = "i2m-view"
 
@@ -45,7 +47,7 @@ class _Formatter(argparse.RawDescriptionHelpFormatter):
 class _Parser(argparse.ArgumentParser):
     def error(self, message):
         self.print_usage(sys.stderr)
-        self.exit(2, f"{self.prog}: {message}\n")
+        self.exit(ViewerStatus.TROUBLE, f"{self.prog}: {message}\n")
 
 
 class _Invalid(Exception):
@@ -116,9 +118,9 @@ def _parser():
                            title="commands")
     common = _Parser(add_help=False)
     common.add_argument("work_file", metavar="WORK_FILE", help="the model work file")
-    common.add_argument("--gdsinfo", metavar="FILE", help="its grid description file (WORK_FILE.gdsinfo)")
+    common.add_argument("--gdsinfo", metavar="FILE", help=f"its grid description file (WORK_FILE{GRID_DESCRIPTION_SUFFIX})")
     common.add_argument("--time", type=_time, metavar="YYYYMMDDHH",
-                        help="the valid time (else adate.txt beside the work file, when it holds one)")
+                        help=f"the valid time (else {DATE_FILE} beside the work file, when it holds one)")
     commands = _commands(sub, common)
     for name, c in commands.items():
         c._positionals.title = f"{name} arguments"
@@ -205,16 +207,17 @@ def _loaded(module, name):
 def _status(e):
     """The exit status of an exception, and its line; None for a fault of the viewer."""
     if _out_of_memory(e):
-        return 1, "out of memory"
+        return ViewerStatus.FAILED, "out of memory"
     if isinstance(e, ModuleNotFoundError) and e.name:
         top = e.name.partition(".")[0]
-        return 2, f"this command needs the Python module {top} (Debian: python3-{top.lower()})"
+        return (ViewerStatus.TROUBLE,
+                f"this command needs the Python module {top} (Debian: python3-{top.lower()})")
     if isinstance(e, _loaded("records", "ShrankError")):
-        return 2, str(e)
+        return ViewerStatus.TROUBLE, str(e)
     if isinstance(e, (_loaded("gdsinfo", "GdsinfoError"), _loaded("records", "WorkFileError"))):
-        return 1, str(e)
+        return ViewerStatus.FAILED, str(e)
     if isinstance(e, (OSError, _Invalid, ValueError)):
-        return 2, _describe(e)
+        return ViewerStatus.TROUBLE, _describe(e)
     return None
 
 
@@ -239,38 +242,41 @@ def main(argv=None):
 
 
 def _say(line):
-    """Prints the name written; 2 when standard output cannot take it."""
+    """Prints the name written; TROUBLE when standard output cannot take it."""
     try:
         print(line)
         sys.stdout.flush()
     except OSError as e:
         print(f"{PROG}: standard output: {e.strerror}", file=sys.stderr)
-        return 2
-    return 0
+        return ViewerStatus.TROUBLE
+    return ViewerStatus.OK
 
 
 def run():
     """main() as a program: its status, after flushing the output, without
     the interpreter's exit handlers, among which the NetCDF library's crash
     when it ran out of memory. Every output is synced and in place by then."""
+    # OpenBLAS starts a thread per core when numpy loads, which no command
+    # has done yet; under an address-space limit (ulimit -v) a command keeps
+    # it to one whatever is set (memory.py).
+    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     try:
         status = main()
     except SystemExit as e:
-        status = e.code if isinstance(e.code, int) else 2
+        status = e.code if isinstance(e.code, int) else ViewerStatus.TROUBLE
     except MemoryError:
         print(f"{PROG}: out of memory", file=sys.stderr)
-        status = 1
+        status = ViewerStatus.FAILED
     except OSError as e:  # --help or --version to an output that fails
         print(f"{PROG}: standard output: {e.strerror}", file=sys.stderr)
-        status = 2
+        status = ViewerStatus.TROUBLE
     for stream in (sys.stdout, sys.stderr):
         try:
             stream.flush()
         except OSError:
-            status = status or 2
-    os._exit(status)
+            status = status or ViewerStatus.TROUBLE
+    os._exit(int(status))
 
 
 if __name__ == "__main__":
-    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     run()

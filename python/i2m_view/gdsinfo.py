@@ -10,10 +10,11 @@ from fractions import Fraction
 import math
 import os
 import re
+from typing import NoReturn
 
 import numpy as np
 
-from .files import read_regular
+from i2m_common.files import read_regular
 
 FIXED_LINES = 38
 MAX_BYTES = 16 * 1024 * 1024
@@ -73,6 +74,7 @@ def _float32(text):
     if abs(near) <= 1e-46:
         return math.copysign(0.0, near)
     sign, digits, exponent = Decimal(text).as_tuple()
+    assert isinstance(exponent, int)  # a finite number, as the callers checked
     # 120 significant digits, and a last one standing for any others, decide
     # the rounding of every 4-byte float.
     if len(digits) > 120:
@@ -103,10 +105,10 @@ class Label:
 
 @dataclass
 class GridInfo:
-    pa: list  # level pressures in Pa, level 1 (bottom) first
-    kgds: dict  # element number -> value: 1 to 11 and 20
-    fields: list = field(default_factory=list)  # Labels of the 3D fields
-    slots: list = field(default_factory=list)  # Labels of the 12 slots
+    pa: list[float]  # level pressures in Pa, level 1 (bottom) first
+    kgds: dict[int, int]  # element number -> value: 1 to 11 and 20
+    fields: list[Label] = field(default_factory=list)  # Labels of the 3D fields
+    slots: list[Label] = field(default_factory=list)  # Labels of the 12 slots
 
     @property
     def nx(self):
@@ -181,7 +183,7 @@ class _Lines:
     def at(self, n):
         return _trim(self.lines[n - 1])
 
-    def fail(self, n, expected):
+    def fail(self, n, expected) -> NoReturn:
         raise _fault(self.path, f'line {n}: expected {expected}, found "{self.at(n)}"')
 
     def expect_text(self, n, text):

@@ -4,10 +4,11 @@ time along an unlimited dimension, so that exports of several times join."""
 import datetime
 import os
 
+from i2m_common.chain import DATE_FILE
+from i2m_common.files import staged, write_all
+from i2m_common.version import version
 
-from .files import staged, write_all
 from .reader import open_work_file
-from .version import version
 
 
 class NoTimeError(ValueError):
@@ -28,8 +29,8 @@ def export(work_path, nc_path, gdsinfo_path=None, time=None, reference_time=None
 def write_netcdf(ds, nc_path, command):
     """Writes the dataset of open_work_file as nc_path, staged beside it."""
     if "time" not in ds.dims:
-        raise NoTimeError("the valid time is not known: no adate.txt with YYYYMMDDHH beside the work file, "
-                          "and no time given")
+        raise NoTimeError(f"the valid time is not known: no {DATE_FILE} with YYYYMMDDHH beside the work "
+                          "file, and no time given")
     import netCDF4
     import xarray as xr
 

@@ -17,11 +17,11 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FuncFormatter, MaxNLocator, NullFormatter  # noqa: E402
 
+from i2m_common.files import staged  # noqa: E402
+
 from .fields import FIELDS, SOIL  # noqa: E402
-from .files import staged  # noqa: E402
 from .names import resolve  # noqa: E402
 from .reader import as_datetime  # noqa: E402
-from .times import show_time  # noqa: E402
 
 DPI = 100
 MAP_SIZE = (1000, 750)
@@ -72,6 +72,11 @@ def _save(fig, output):
     finally:
         plt.close(fig)
     return output
+
+
+def show_time(t):
+    """As a map's title shows it: 2011-10-11 00 UTC."""
+    return t.strftime("%Y-%m-%d %H UTC")
 
 
 def _one_time(ds):
@@ -254,7 +259,7 @@ def plot_profile(ds, i, j, output=None):
     psfc = float(col["psfc"])
     bottom = max(float(np.max(p)), psfc if np.isfinite(psfc) else 0.0) * 1.03
 
-    panels = [
+    panels: list[tuple[str, list[tuple[str, str | None, str, float]]]] = [
         ("Wind (m/s)", [("uw", "u, zonal", "#1f77b4", 1.0), ("vw", "v, meridional", "#ff7f0e", 1.0)]),
         ("Temperature (K)", [("tp", None, "#d62728", 1.0)]),
         ("Specific humidity (g/kg)", [("qnew2", None, "#2ca02c", 1000.0)]),

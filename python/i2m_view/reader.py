@@ -1,5 +1,6 @@
 """A model work file with its grid description file as an xarray.Dataset,
-following CF-1.8 as the NetCDF export writes it.
+following CF-1.8 as the NetCDF export writes it: the store's raw variables
+(store.py) decoded by xarray.
 
 The records stay on disk and are read when used, each time after checking
 that the file still holds them; -99999.0 becomes NaN in what is read.
@@ -11,33 +12,24 @@ import warnings
 
 import numpy as np
 import xarray as xr
+from xarray.backends.store import StoreBackendEntrypoint
 
-from .fields import FIELDS, LONG_NAMES, STANDARD_NAMES, SURFACE
-from .files import open_regular, read_regular
-from .gdsinfo import read_gdsinfo
-from .records import Records, WorkFileError, lazy
-from .times import parse_time
+from i2m_common.chain import DATE_FILE, grid_description_file
+from i2m_common.files import open_regular, read_regular
+from i2m_common.times import parse_time
 
-MISSING = np.float32(-99999.0)
-TIME_UNITS = "hours since 1970-01-01 00:00:00"
-ADATE = "adate.txt"
+from .gdsinfo import GridInfo, read_gdsinfo
+from .records import WorkFileError
+from .store import WorkFileStore
+
+Time = str | datetime.datetime | np.datetime64
 
 
 class TimeWarning(UserWarning):
     """adate.txt beside the work file holds no time the viewer can use."""
 
 
-def _attrs(var, label, record):
-    # CF writes a fraction, as the labels' "0-1" and the mask's "( )", as 1.
-    attrs = {"long_name": LONG_NAMES[var], "units": "1" if label.unit in ("", "0-1") else label.unit}
-    if var in STANDARD_NAMES:
-        attrs["standard_name"] = STANDARD_NAMES[var]
-    attrs["first_record"] = np.int32(record)
-    attrs["_FillValue"] = MISSING
-    return attrs
-
-
-def _as_time(value, what):
+def _as_time(value: Time, what: str) -> np.datetime64:
     if isinstance(value, str):
         try:
             value = parse_time(value)
@@ -46,10 +38,10 @@ def _as_time(value, what):
     return np.datetime64(value, "ns")
 
 
-def adate_time(work_path):
+def adate_time(work_path: str | os.PathLike[str]) -> datetime.datetime | None:
     """The time in adate.txt beside work_path, or None; a TimeWarning says why
     a file that is there holds no usable time."""
-    path = os.path.join(os.path.dirname(os.fspath(work_path)), ADATE)
+    path = os.path.join(os.path.dirname(os.fspath(work_path)), DATE_FILE)
     try:
         text = read_regular(path, 256).decode("latin-1").strip()
     except FileNotFoundError:
@@ -67,39 +59,19 @@ def adate_time(work_path):
         return None
 
 
-def _coordinates(g, valid):
-    coords = {"level": ("level", np.array(g.pa, dtype=np.float64) / 100.0,
-                        {"units": "hPa", "long_name": "pressure", "standard_name": "air_pressure",
-                         "positive": "down", "axis": "Z"})}
-    if g.is_latlon:
-        coords |= {
-            "lat": ("lat", np.array(g.latitudes()),
-                    {"units": "degrees_north", "standard_name": "latitude", "long_name": "latitude", "axis": "Y"}),
-            "lon": ("lon", np.array(g.longitudes()),
-                    {"units": "degrees_east", "standard_name": "longitude", "long_name": "longitude", "axis": "X"}),
-        }
-    else:
-        coords |= {
-            "y": ("y", np.arange(1, g.ny + 1), {"long_name": "grid row j, from the south"}),
-            "x": ("x", np.arange(1, g.nx + 1), {"long_name": "grid column i"}),
-        }
-    if valid is not None:
-        coords["time"] = ("time", [valid], {"standard_name": "time", "long_name": "valid time", "axis": "T"})
-    return coords
-
-
-def open_with_grid(work_path, gdsinfo_path=None, time=None, reference_time=None):
-    """open_work_file's dataset and the GridInfo it was made from."""
+def open_store(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLike[str] | None = None,
+               time: Time | None = None, reference_time: Time | None = None) -> WorkFileStore:
+    """The store of work_path and its grid description file, checked to fit
+    together, at the valid time given or found in adate.txt."""
     work_path = os.fspath(work_path)
-    gdsinfo_path = os.fspath(gdsinfo_path) if gdsinfo_path is not None else work_path + ".gdsinfo"
+    gdsinfo_path = grid_description_file(work_path) if gdsinfo_path is None else os.fspath(gdsinfo_path)
     valid = _as_time(time, "the valid time") if time is not None else None
-    reference = _as_time(reference_time, "the forecast reference time") if reference_time is not None else None
+    reference = None if reference_time is None else _as_time(reference_time, "the forecast reference time")
     fd = open_regular(work_path)
     try:
         g = read_gdsinfo(gdsinfo_path)
-        nx, ny, nz = g.nx, g.ny, g.nz
-        length = 4 * nx * ny
-        count = 5 * nz + 12
+        length = 4 * g.nx * g.ny
+        count = 5 * g.nz + 12
         size = os.fstat(fd).st_size
         if size != count * length:
             fault = (f"{work_path}: {size} bytes, but {gdsinfo_path} describes {count} records of "
@@ -109,18 +81,30 @@ def open_with_grid(work_path, gdsinfo_path=None, time=None, reference_time=None)
             raise WorkFileError(fault)
         if valid is None:
             found = adate_time(work_path)
-            valid = None if found is None else _as_time(found, ADATE)
+            valid = None if found is None else _as_time(found, DATE_FILE)
         if reference is not None and valid is None:
-            raise ValueError("a forecast reference time needs a valid time: none is given, nor in adate.txt")
-        ds = _dataset(fd, work_path, gdsinfo_path, g, valid, reference)
+            raise ValueError(f"a forecast reference time needs a valid time: none is given, nor in "
+                             f"{DATE_FILE}")
     except BaseException:
         os.close(fd)
         raise
-    ds.set_close(lambda: os.close(fd))
-    return ds, g
+    return WorkFileStore(fd, work_path, gdsinfo_path, g, valid, reference)
 
 
-def open_work_file(work_path, gdsinfo_path=None, time=None, reference_time=None):
+def open_with_grid(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLike[str] | None = None,
+                   time: Time | None = None,
+                   reference_time: Time | None = None) -> tuple[xr.Dataset, GridInfo]:
+    """open_work_file's dataset and the GridInfo it was made from."""
+    store = open_store(work_path, gdsinfo_path, time, reference_time)
+    try:
+        return StoreBackendEntrypoint().open_dataset(store), store.grid
+    except BaseException:
+        store.close()
+        raise
+
+
+def open_work_file(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLike[str] | None = None,
+                   time: Time | None = None, reference_time: Time | None = None) -> xr.Dataset:
     """Opens work_path, described by gdsinfo_path (work_path + ".gdsinfo" if
     not given). 3D fields have dimensions (level, lat, lon), level being the
     pressure in hPa from the bottom up; surface fields (lat, lon). When the
@@ -132,48 +116,6 @@ def open_work_file(work_path, gdsinfo_path=None, time=None, reference_time=None)
     return open_with_grid(work_path, gdsinfo_path, time, reference_time)[0]
 
 
-def _dataset(fd, work_path, gdsinfo_path, g, valid, reference):
-    nx, ny, nz = g.nx, g.ny, g.nz
-    timed = valid is not None
-    lead = ("time",) if timed else ()
-    ydim, xdim = ("lat", "lon") if g.is_latlon else ("y", "x")
-    data = {}
-    for k, var in enumerate(FIELDS):
-        data[var] = (lead + ("level", ydim, xdim), lazy(Records(fd, work_path, k * nz, nz, ny, nx, timed=timed)),
-                     _attrs(var, g.fields[k], k * nz + 1))
-    for s, var in enumerate(SURFACE):
-        data[var] = (lead + (ydim, xdim),
-                     lazy(Records(fd, work_path, 5 * nz + s, 1, ny, nx, surface=True, timed=timed)),
-                     _attrs(var, g.slots[s], 5 * nz + s + 1))
-    kgds = np.zeros(20, dtype=np.int32)
-    for e, v in g.kgds.items():
-        kgds[e - 1] = v
-    if reference is not None:
-        # A plain scalar, which CDO takes without a warning, where a scalar
-        # coordinate would be named in every field's coordinates.
-        data["forecast_reference_time"] = ((), reference, {"standard_name": "forecast_reference_time",
-                                                           "long_name": "forecast reference time"})
-    ds = xr.Dataset(data, coords=_coordinates(g, valid), attrs={
-        "Conventions": "CF-1.8",
-        "title": f"Model work file {os.path.basename(work_path)}",
-        "source": "Input2ModelData model work file",
-        "work_file": work_path,
-        "grid_description_file": gdsinfo_path,
-        "kgds": kgds,
-    })
-    # CF decoding stays lazy: masking happens on access.
-    ds = xr.decode_cf(ds, decode_times=False)
-    # Coordinates carry no fill value, which CF forbids on them; times are
-    # hours since one epoch, so that files joined along time agree.
-    for name in list(ds.coords) + ["forecast_reference_time"]:
-        if name in ds.variables:
-            ds[name].encoding = {"_FillValue": None}
-    for name in ("time", "forecast_reference_time"):
-        if name in ds.variables:
-            ds[name].encoding |= {"units": TIME_UNITS, "calendar": "standard", "dtype": "float64"}
-    return ds
-
-
-def as_datetime(value):
+def as_datetime(value: np.datetime64) -> datetime.datetime:
     """A numpy datetime64 as a datetime, for titles."""
     return datetime.datetime.fromisoformat(str(np.datetime_as_string(value, unit="s")))

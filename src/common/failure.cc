@@ -24,6 +24,12 @@ void append_printable(std::string& s, std::string_view t) {
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+  std::string s;
+  append_printable(s, text);
+  return s;
+}
+
 std::string file_fault(std::string_view file, std::string_view fault) {
   std::string s;
   append_printable(s, file);

@@ -41,6 +41,10 @@ class UsageError : public std::runtime_error {
 // text of a FileFault, and of a warning.
 std::string file_fault(std::string_view file, std::string_view fault);
 
+// `text`, a name or a value from outside, with its control characters shown
+// as \xHH, for a line of its own.
+std::string printable(std::string_view text);
+
 // The byte size of a work array cannot be represented.
 class OverflowError : public std::runtime_error {
  public:

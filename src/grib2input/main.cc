@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "grib2input/entry.h"
+#include "grib2input/driver/entry.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "inspect/record_stats.h"
+#include "format/constants.h"
 
 namespace i2m::inspect {
 
@@ -14,6 +14,8 @@ std::string format_value(float v) {
 }
 
 std::string format_number(double v) {
+  // Whatever its sign bit: "-nan" would say more than there is.
+  if (std::isnan(v)) return "NaN";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
@@ -27,7 +29,11 @@ std::string format_degrees(double v) {
   return buf;
 }
 
+std::string level_text(float pa) { return format_hpa(pa) + " hPa"; }
+
 std::string unit_text(const FieldLabel& l) { return l.unit.empty() ? "-" : l.unit; }
+
+std::string unit_of(const FieldLabel& l) { return l.unit == "0-1" ? "" : l.unit; }
 
 std::string left(std::string_view s, std::size_t width) {
   std::string r(s);

@@ -29,6 +29,12 @@ Fixture clean_fixture();
 // fixture.cc).
 Fixture synthetic_fixture();
 
+// nx x ny points from lat1 northward by dlat, 20W eastward by 5 degrees (both
+// in millidegrees), on the three levels of clean_fixture, every value
+// plausible: heights that fall northward and rise eastward at a constant rate
+// per degree, and from 20 degrees of latitude on winds exactly geostrophic.
+Fixture balanced_fixture(int32_t nx, int32_t ny, int32_t lat1, int32_t dlat);
+
 std::string gdsinfo_text(const Fixture& f);
 
 // The records as little-endian bytes.

@@ -23,8 +23,8 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
-         lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_view/_version.py \
-         lib/python3/dist-packages/i2m_batch/convert_many.py lib/python3/dist-packages/i2m_batch/_version.py \
+         lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_common/_version.py \
+         lib/python3/dist-packages/i2m_batch/convert_many.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
          share/doc/input2modeldata/docs/formats.md share/doc/input2modeldata/docs/img/inspect_map_uw.png \
          share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \
@@ -34,7 +34,7 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
   grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
 done
 # The package's xarray engine, registered where Debian's python3 looks.
-grep -qx './usr/lib/python3/dist-packages/i2m_view-[^/]*\.dist-info/entry_points.txt' "$tmp/contents.txt" ||
+grep -qx './usr/lib/python3/dist-packages/input2modeldata-[^/]*\.dist-info/entry_points.txt' "$tmp/contents.txt" ||
   fail "$deb lacks the metadata of the Python package"
 /usr/bin/python3 -c 'import sys; assert "/usr/lib/python3/dist-packages" in sys.path, sys.path'
 dpkg-deb -x "$deb" "$tmp/root"

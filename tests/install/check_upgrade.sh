@@ -9,6 +9,7 @@
 # installed last, the files must be its package's, and a file only an earlier
 # package held must be gone. It installs into the system, so it needs root;
 # it removes the package again at the end.
+# Usage: check_upgrade.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "check_upgrade: $*" >&2; exit 1; }

@@ -2,15 +2,21 @@
 # The installed tree as a Python user meets it: installs BUILD into a scratch
 # prefix and, in a new process far from both trees, opens a work file with
 # xarray through the engine that the installed metadata registers, and
-# compares it with the installed i2m-view's NetCDF export.
+# compares it with the installed i2m-view's NetCDF export; every installed
+# Python program prints the installed converter's version.
 # Usage: installed_engine_test.sh BUILD
 set -euo pipefail
 build=$(cd "$1" && pwd)
-golden=$(cd "$(dirname "$0")/../../python/tests/golden/marked_4x3x3" && pwd)
+golden=$(cd "$(dirname "$0")/i2m_view/golden/marked_4x3x3" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/prefix" > /dev/null
 mkdir "$tmp/work" && cd "$tmp/work"
+converter=$("$tmp/prefix/bin/Input2ModelData" --version | cut -d' ' -f2)
+for tool in convert-many convert-one i2m-view; do
+  got=$("$tmp/prefix/bin/$tool" --version)
+  [[ $got == "$tool $converter" ]] || { echo "FAIL: $tool --version: $got, the converter's is $converter"; exit 1; }
+done
 cp "$golden"/fx.MULwrk "$golden"/fx.MULwrk.gdsinfo .
 echo 2011101106 > adate.txt
 export MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1

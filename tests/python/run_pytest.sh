@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the tests of the Python package under python/ with Debian's interpreter,
-# which carries numpy, xarray, matplotlib and netCDF4. A run that collects no
+# Runs the one pytest tree of the Python distribution, tests/python/<package>/,
+# with Debian's interpreter, which carries numpy, xarray, matplotlib and
+# netCDF4; pyproject.toml holds the configuration. A run that collects no
 # test fails. Outside CI, a machine without those modules skips (status 77).
+# Usage: run_pytest.sh [BUILD]: with a build tree, its programs are tested too.
 set -u
-cd "$(dirname "$0")/../../python"
+cd "$(dirname "$0")/../.." || exit 1
 py=/usr/bin/python3
 modules="numpy, xarray, matplotlib, netCDF4, pytest"
 if ! "$py" -c "import $modules" 2>/dev/null; then
@@ -13,7 +15,11 @@ if ! "$py" -c "import $modules" 2>/dev/null; then
   exit 77
 fi
 export PYTHONDONTWRITEBYTECODE=1 MPLBACKEND=Agg
-"$py" -m pytest -q -p no:cacheprovider tests
+if [ $# -gt 0 ]; then
+  I2M_BUILD_DIR=$(cd "$1" && pwd) || exit 1
+  export I2M_BUILD_DIR
+fi
+"$py" -m pytest -q
 status=$?
 if [ "$status" -eq 5 ]; then
   echo "pytest collected no test" >&2

@@ -17,6 +17,14 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
+constexpr float kGravity = 9.80665f;        // m/s2
+constexpr float kEarthRadius = 6371000.0f;  // m
+constexpr float kOmega = 7.292115e-5f;      // rad/s
+constexpr float kWesterly = 10.0f;          // m/s, the same at every level
+// The span of the 36 x 28 grid that the sample runs on, millidegrees: its
+// heights vary across it as much as a weather map's; a smaller grid holds a
+// correspondingly smaller part of that, and so keeps the same winds.
+constexpr float kFullSpanX = 17500.0f, kFullSpanY = 13500.0f;
 
 constexpr float kStandardLevels[] = {1000, 975, 950, 925, 900, 850, 800, 750, 700, 650, 600, 550, 500,
                                      450,  400, 350, 300, 250, 200, 150, 100, 70,  50,  30,  20,  10};
@@ -88,9 +96,23 @@ SampleCase make_sample_case(int32_t nx, int32_t ny, int32_t nz) {
   c.q.resize(nxy * nq);
   c.unused.resize(nxy * 5);
 
+  // The winds are geostrophic, f u = -g dz/dY and f v = g dz/dX: a westerly
+  // that the heights' fall toward the pole carries, the same at every level,
+  // plus the wind of the height pattern, from the gradients of its formula
+  // below over the metres that x and y span.
+  const float reach = std::min(1.0f, std::max(static_cast<float>((nx - 1) * c.dlon) / kFullSpanX,
+                                              static_cast<float>((ny - 1) * c.dlat) / kFullSpanY));
+  const auto radians = [](float millidegrees) { return millidegrees / 1000.0f * kPi / 180.0f; };
+  const float middle = radians(static_cast<float>(c.lat1) + 0.5f * static_cast<float>((ny - 1) * c.dlat));
   for (int32_t j = 1; j <= ny; ++j) {
     // x grows eastward, y northward, both 0 to 1 across the grid.
     const float y = ny > 1 ? static_cast<float>(j - 1) / static_cast<float>(ny - 1) : 0.5f;
+    const float lat = radians(static_cast<float>(c.lat1 + (j - 1) * c.dlat));
+    const float g_over_f = kGravity / (2.0f * kOmega * std::sin(lat));
+    const float westerly_height =
+        2.0f * kOmega * kEarthRadius * kWesterly / kGravity * (std::cos(lat) - std::cos(middle));
+    const float span_x = kEarthRadius * std::cos(lat) * radians(static_cast<float>((nx - 1) * c.dlon));
+    const float span_y = kEarthRadius * radians(static_cast<float>((ny - 1) * c.dlat));
     for (int32_t i = 1; i <= nx; ++i) {
       const float x = nx > 1 ? static_cast<float>(i - 1) / static_cast<float>(nx - 1) : 0.5f;
       const std::size_t n =
@@ -100,6 +122,8 @@ SampleCase make_sample_case(int32_t nx, int32_t ny, int32_t nz) {
       const float hill = std::sin(kPi * x) * std::sin(kPi * y);
       const float topo = land ? 50.0f + 1200.0f * hill * hill : 0.0f;
       const float mslp = 1013.25f + 8.0f * std::sin(kTwoPi * (0.8f * x + 0.5f * y)) - 4.0f * y;
+      const float mslp_x = 8.0f * kTwoPi * 0.8f * std::cos(kTwoPi * (0.8f * x + 0.5f * y));
+      const float mslp_y = 8.0f * kTwoPi * 0.5f * std::cos(kTwoPi * (0.8f * x + 0.5f * y)) - 4.0f;
       const float warmth = 5.0f - 10.0f * y + 1.5f * std::sin(kTwoPi * x);
       c.topo[n] = topo;
       c.lsm[n] = land ? 1.0f : 0.0f;
@@ -112,13 +136,16 @@ SampleCase make_sample_case(int32_t nx, int32_t ny, int32_t nz) {
         const float low = std::max(0.0f, 1.0f - z / 12000.0f);  // 1 at the ground, 0 above 12 km
         const float fk = static_cast<float>(k);
         const float t = standard_temperature(z) + warmth * low;
-        const float jet = (z - 10500.0f) / 4000.0f;
         const float rh = 0.9f - 0.7f * (1.0f - low) + 0.1f * std::sin(kTwoPi * (x + y) + fk);
         const std::size_t at = k * nxy + n;
-        c.ht[at] = z + 8.0f * (mslp - 1013.25f) + 40.0f * (0.5f - y) * (1.0f - low);
+        c.ht[at] =
+            z + reach * (8.0f * (mslp - 1013.25f) + 40.0f * (0.5f - y) * (1.0f - low)) + westerly_height;
         c.tp[at] = t;
-        c.uw[at] = 5.0f + 30.0f * std::exp(-jet * jet) + 3.0f * std::sin(kTwoPi * y);
-        c.vw[at] = 6.0f * std::sin(kTwoPi * (x + 0.05f * fk)) * std::cos(kPi * y);
+        // A single row or column has no gradient across it.
+        const float ht_x = nx > 1 ? reach * 8.0f * mslp_x / span_x : 0.0f;
+        const float ht_y = ny > 1 ? reach * (8.0f * mslp_y - 40.0f * (1.0f - low)) / span_y : 0.0f;
+        c.uw[at] = kWesterly - g_over_f * ht_y;
+        c.vw[at] = g_over_f * ht_x;
         c.rh[at] = std::clamp(rh, 0.02f, 1.0f);
         if (k < nq) c.q[at] = specific_humidity(c.rh[at], t, p);
       }

@@ -1,0 +1,169 @@
+#include "grib2input/write/case_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "common/byteorder.h"
+#include "common/failure.h"
+#include "common/fdio.h"
+#include "common/staged_file.h"
+#include "format/control_file.h"
+#include "format/input_records.h"
+#include "format/input_writer.h"
+
+namespace i2m::grib {
+
+namespace {
+
+int32_t milli(int64_t micro) {
+  return static_cast<int32_t>(std::llround(static_cast<double>(micro) / 1000.0));
+}
+
+// Values written per system call.
+constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+void write_all_at(int fd, const void* buf, std::size_t n, off_t at, const std::string& path) {
+  auto* p = static_cast<const unsigned char*>(buf);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) throw IoError::from_errno(path, "write failed", errno);
+    if (w == 0) throw IoError(path, "write failed: no progress");
+    p += w;
+    at += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
+std::size_t utf8_prefix(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s.size();
+  // Back over continuation bytes (10xxxxxx) to the start of the character
+  // that the cut would split.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string field_file_name(const std::string& valid_time) { return "fields_" + valid_time + ".bin"; }
+
+std::string control_text(const std::string& label, const Cut& cut, const std::vector<float>& levels) {
+  ControlHead h;
+  h.label = label;
+  h.nx = static_cast<int32_t>(cut.nx());
+  h.ny = static_cast<int32_t>(cut.ny());
+  h.nz = static_cast<int32_t>(levels.size());
+  h.lat1 = milli(cut.lat_south);
+  h.lon1 = milli(cut.lon_west);
+  h.lat2 = milli(cut.lat_north);
+  h.lon2 = milli(cut.lon_east);
+  h.dlon = milli(cut.dlon);
+  h.dlat = milli(cut.dlat);
+  return annotated_control_text(h, levels);
+}
+
+std::vector<NodeId> record_sequence(const Assembled& a) {
+  std::vector<NodeId> r;
+  auto one = [&](Field f) { r.push_back(a.field(f)); };
+  auto all = [&](Field f) { r.insert(r.end(), a.levels_of(f).begin(), a.levels_of(f).end()); };
+  for (const InputGroup& g : kInputGroups) {
+    switch (g.field) {
+      case InputField::kTopo: one(Field::kTopo); break;
+      case InputField::kLsm: one(Field::kLsm); break;
+      case InputField::kPsfc: one(Field::kPsfc); break;
+      case InputField::kUw: all(Field::kU); break;
+      case InputField::kVw: all(Field::kV); break;
+      case InputField::kHt: all(Field::kZ); break;
+      case InputField::kMslp: one(Field::kMslp); break;
+      case InputField::kTp: all(Field::kT); break;
+      case InputField::kRh: all(Field::kRh); break;
+      case InputField::kQ: all(Field::kQ); break;
+      case InputField::kUnused: r.insert(r.end(), records_in(g, 0), a.unused); break;
+      case InputField::kSoilt1: one(Field::kSoilt12); break;
+      case InputField::kSoilt4: one(Field::kSoilt34); break;
+      case InputField::kSoilm1: one(Field::kSoilm12); break;
+      case InputField::kSoilm4: one(Field::kSoilm34); break;
+    }
+  }
+  return r;
+}
+
+RecordWriter::RecordWriter(int fd, std::string path, std::size_t nxy)
+    : fd_(fd), path_(std::move(path)), nxy_(nxy) {
+  if (!fits_record(nxy))
+    throw IoError(path_, "a field of " + std::to_string(nxy) + " points does not fit one record");
+}
+
+void RecordWriter::write(std::size_t record,
+                         const std::function<void(float*, std::size_t, std::size_t)>& fill) const {
+  // Small buffers per thread, kept: a fresh one per record would cost a page
+  // fault for every 4 KiB written, a whole record's one its memory.
+  thread_local std::vector<float> values(kPiece);
+  thread_local std::vector<unsigned char> bytes(4 * kPiece + 8);
+  off_t at = static_cast<off_t>(record * framed_bytes(nxy_));
+  std::size_t done = 0;
+  do {
+    std::size_t k = 0, n = std::min(kPiece, nxy_ - done);
+    if (done == 0) store_length_word(&bytes[k], nxy_), k += 4;
+    fill(values.data(), done, n);
+    store_be_floats(&bytes[k], values.data(), n);
+    k += 4 * n;
+    done += n;
+    if (done == nxy_) store_length_word(&bytes[k], nxy_), k += 4;
+    write_all_at(fd_, bytes.data(), k, at, path_);
+    at += static_cast<off_t>(k);
+  } while (done < nxy_);
+}
+
+namespace {
+
+// The temporaries' tag: .case.XXXXXX beside each name.
+constexpr std::string_view kTag = "case";
+
+// Creates `dir` and its parents; the path it created itself, if any.
+std::string make_directory(const std::string& dir) {
+  std::error_code ec;
+  bool made = std::filesystem::create_directories(dir, ec);
+  if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
+  return made ? dir : std::string();
+}
+
+std::string in(const std::string& dir, std::string_view name) {
+  return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
+}
+
+void write_text(StagedFile& f, const std::string& text) {
+  write_all(f.fd(), text.data(), text.size(), f.name());
+}
+
+}  // namespace
+
+StagedCase::MadeDirectory::~MadeDirectory() {
+  if (!keep && !path.empty()) ::rmdir(path.c_str());
+}
+
+StagedCase::StagedCase(const std::string& dir, const std::string& label, const std::string& valid_time,
+                       const Cut& cut, const Assembled& a,
+                       const std::function<void(const RecordWriter&)>& fill)
+    : dir_{make_directory(dir)},
+      files_{in(dir, kControlFileName), in(dir, kDateFileName), in(dir, field_file_name(valid_time)),
+             in(dir, "stdin.txt"), record_sequence(a).size()},
+      fields_(files_.fields, kTag),
+      date_(files_.date, kTag),
+      stdin_(files_.stdin_lines, kTag),
+      control_(files_.control, kTag) {
+  fill(RecordWriter(fields_.fd(), fields_.name(), a.nxy));
+  write_text(date_, date_text(valid_time));
+  write_text(stdin_, field_file_name(valid_time) + "\n" + valid_time + "\n");
+  write_text(control_, control_text(label, cut, a.levels));
+}
+
+void StagedCase::put_in_place() {
+  dir_.keep = true;
+  i2m::put_in_place({&fields_, &date_, &stdin_, &control_});
+}
+
+}  // namespace i2m::grib

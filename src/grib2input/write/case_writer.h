@@ -1,0 +1,84 @@
+// Writes a complete case directory for Input2ModelData: the control file, the
+// date file, the input field file and the two standard-input lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/staged_file.h"
+#include "grib2input/read/assemble.h"
+#include "grib2input/read/window.h"
+
+namespace i2m::grib {
+
+// The length of the longest prefix of `s` of at most `n` bytes that does not
+// end inside a UTF-8 sequence.
+std::size_t utf8_prefix(std::string_view s, std::size_t n);
+
+// The input field file's name for a valid time: fields_YYYYMMDDHH.bin.
+std::string field_file_name(const std::string& valid_time);
+
+// The control file: label, nx ny nz, gridtype 0, the corner points and
+// increments in millidegrees (south-west first), then the levels bottom up,
+// each written so that it reads back as exactly the same float.
+std::string control_text(const std::string& label, const Cut& cut, const std::vector<float>& levels);
+
+// The field of each record of the input field file in file order: topo,
+// lsm, psfc, u, v, z by level, mslp, t, rh by level, q on the lowest nz − 5
+// levels, five unused records, soil temperature 1+2 and 3+4, soil moisture
+// 1+2 and 3+4.
+std::vector<NodeId> record_sequence(const Assembled& a);
+
+// Writes records of the input field file, big-endian framed records of nxy
+// floats each, straight into their places, in any order, from any thread.
+class RecordWriter {
+ public:
+  // Throws IoError when a record of nxy values cannot be framed.
+  RecordWriter(int fd, std::string path, std::size_t nxy);
+  // Writes the nxy values that `fill` puts, piece by piece (out, first,
+  // count), as record `record`.
+  void write(std::size_t record, const std::function<void(float*, std::size_t, std::size_t)>& fill) const;
+
+ private:
+  int fd_;
+  std::string path_;
+  std::size_t nxy_;
+};
+
+struct CaseFiles {
+  std::string control, date, fields, stdin_lines;  // paths
+  std::size_t records = 0;                         // in the input field file
+};
+
+// A case written whole beside its four names, put in place as a set: the
+// names hold the earlier case, the new one, or a case without its control
+// file, which no conversion can start from. Until put in place, destroying
+// it removes the temporaries, and the directory if it made it.
+class StagedCase {
+ public:
+  // Writes all four files beside their names in `dir`, creating it if
+  // needed; `fill` writes every record of the input field file through the
+  // writer it is given.
+  StagedCase(const std::string& dir, const std::string& label, const std::string& valid_time, const Cut& cut,
+             const Assembled& a, const std::function<void(const RecordWriter&)>& fill);
+  const CaseFiles& files() const { return files_; }
+  // Throws IoError as put_in_place does.
+  void put_in_place();
+
+ private:
+  // The case directory, removed again when the case does not reach it.
+  struct MadeDirectory {
+    std::string path;  // empty when it was there before
+    bool keep = false;
+    ~MadeDirectory();
+  };
+
+  MadeDirectory dir_;  // first: gone last, after the temporaries
+  CaseFiles files_;
+  StagedFile fields_, date_, stdin_, control_;
+};
+
+}  // namespace i2m::grib

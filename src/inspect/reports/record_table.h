@@ -1,0 +1,15 @@
+// One line per record of the work file: what it holds and its statistics.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "inspect/checks/record_stats.h"
+#include "inspect/input/gdsinfo.h"
+
+namespace i2m::inspect {
+
+// `stats` holds record r at r - 1.
+void print_record_table(const GridInfo& g, const std::vector<RecordStats>& stats, std::ostream& out);
+
+}  // namespace i2m::inspect

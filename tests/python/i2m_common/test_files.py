@@ -1,0 +1,49 @@
+import errno
+import os
+
+import pytest
+
+from i2m_common.files import NotRegularFile, OutputError, read_regular, staged, write_atomic
+
+
+def test_a_staged_output_appears_whole_or_not_at_all(tmp_path):
+    out = tmp_path / "batch.json"
+    out.write_text("earlier")
+    with pytest.raises(RuntimeError):
+        with staged(out) as temporary:
+            # Beside the name, under the tag the batch's tests look for.
+            assert os.path.dirname(temporary) == str(tmp_path)
+            assert os.path.basename(temporary).startswith(".batch.json.new.")
+            with open(temporary, "w") as f:
+                f.write("half")
+            raise RuntimeError("stopped")
+    assert os.listdir(tmp_path) == ["batch.json"] and out.read_text() == "earlier"
+    write_atomic(out, "later")
+    assert os.listdir(tmp_path) == ["batch.json"] and out.read_text() == "later"
+
+
+def test_a_name_that_is_not_a_regular_file_is_not_replaced(tmp_path):
+    (tmp_path / "folder").mkdir()
+    with pytest.raises(OutputError, match="folder: not a regular file; it is not replaced"):
+        write_atomic(tmp_path / "folder", "x")
+    assert os.listdir(tmp_path) == ["folder"]
+
+
+@pytest.mark.parametrize("make, follow, fault", [
+    (lambda p: os.mkfifo(p), True, "not a regular file"),  # no writer: a blocking open would wait
+    (lambda p: os.mkdir(p), True, "not a regular file"),
+    (lambda p: os.symlink("target", p), False, errno.ELOOP),
+    (lambda p: os.symlink("target", p), True, None),
+])
+def test_only_regular_files_are_read(tmp_path, make, follow, fault):
+    (tmp_path / "target").write_bytes(b"0123456789")
+    make(tmp_path / "name")
+    if fault is None:
+        assert read_regular(tmp_path / "name", 4, follow) == b"01234"
+    elif isinstance(fault, str):
+        with pytest.raises(NotRegularFile, match=f"name: {fault}"):
+            read_regular(tmp_path / "name", 4, follow)
+    else:
+        with pytest.raises(OSError) as e:
+            read_regular(tmp_path / "name", 4, follow)
+        assert e.value.errno == fault
