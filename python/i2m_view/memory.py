@@ -22,7 +22,7 @@ ROOM = 384 << 20
 BUFFER_SIDE = 256  # a square product of this side takes the buffer on every kernel
 
 
-def reserve_room():
+def reserve_room() -> None:
     """MemoryError unless the room is there; then has OpenBLAS take its buffer."""
     soft, _ = resource.getrlimit(resource.RLIMIT_AS)
     if soft == resource.RLIM_INFINITY:
