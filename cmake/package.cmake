@@ -118,9 +118,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # dpkg-shlibdeps finds the libraries (libc, libstdc++, ecCodes); the scripts'
-# needs are listed by hand.
+# needs are listed by hand: the viewer's maps read GSHHG's coasts with netCDF4.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-numpy, python3-xarray, python3-matplotlib, libeccodes-tools")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel, python3-netcdf4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3, python3-numpy, python3-xarray, python3-matplotlib, python3-netcdf4, gmt-gshhg-low, libeccodes-tools")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "parallel")
 set(CPACK_GENERATOR DEB)
 include(CPack)

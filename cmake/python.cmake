@@ -43,6 +43,13 @@ foreach(package ${I2M_PYTHON_PACKAGES})
 endforeach()
 configure_file(cmake/templates/_version.py.in "${i2m_version_module}" @ONLY)
 configure_file(pyproject.toml "${i2m_staged}/pyproject.toml" COPYONLY)
+# The mapping tables where the staged viewer looks for them, as it does in
+# the source tree: share/tables beside python/.
+file(GLOB i2m_tables CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/share/tables/*.table")
+foreach(f ${i2m_tables})
+  get_filename_component(name "${f}" NAME)
+  configure_file("${f}" "${i2m_staged}/share/tables/${name}" COPYONLY)
+endforeach()
 configure_file(scripts/slurm/convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch" COPYONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)

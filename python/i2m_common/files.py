@@ -13,8 +13,15 @@ import tempfile
 from collections.abc import Iterator
 
 from .chain import TEMPORARY_TAGS
+from .interrupt import held
 
 Path = str | os.PathLike[str]
+
+
+def shown_name(path: Path) -> str:
+    """The name as text for a title or an attribute, which take no undecodable
+    bytes: those that are not UTF-8 as \\xHH."""
+    return os.fsencode(path).decode("utf-8", "backslashreplace")
 
 
 class NotRegularFile(OSError):
@@ -100,12 +107,16 @@ def staged(path: Path) -> Iterator[str]:
     path = os.fspath(path)
     require_writable_name(path)
     folder, name = os.path.split(path)
+    temporary = None
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAGS['python']}.", dir=folder or ".")
-        os.close(fd)
-    except OSError as e:
-        raise _cannot_write(path, e) from None
-    try:
+        # A signal that raises (i2m_common.interrupt) comes before the
+        # temporary is made or after its name is known, never between.
+        with held():
+            try:
+                fd, temporary = tempfile.mkstemp(prefix=f".{name}.{TEMPORARY_TAGS['python']}.", dir=folder or ".")
+            except OSError as e:
+                raise _cannot_write(path, e) from None
+            os.close(fd)
         try:
             yield temporary
         except OSError as e:
@@ -128,8 +139,10 @@ def staged(path: Path) -> Iterator[str]:
         except OSError as e:
             raise _cannot_write(path, e) from None
     except BaseException:
-        with contextlib.suppress(FileNotFoundError):
-            os.unlink(temporary)
+        with held():
+            if temporary is not None:
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(temporary)
         raise
     # The rename is only durable once the folder is: its failure leaves the
     # file complete under its name, so it is not reported.

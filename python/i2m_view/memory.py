@@ -17,8 +17,9 @@ import os
 import resource
 import sys
 
-# numpy, xarray, matplotlib and netCDF4 take some 180 MiB, the buffer 128.
-ROOM = 384 << 20
+# numpy, xarray, matplotlib and netCDF4 (the export, the coasts) take some
+# 230 MiB, the buffer 128.
+ROOM = 448 << 20
 BUFFER_SIDE = 256  # a square product of this side takes the buffer on every kernel
 
 

@@ -2,10 +2,9 @@
 time along an unlimited dimension, so that exports of several times join."""
 
 import datetime
-import os
 
 from i2m_common.chain import DATE_FILE
-from i2m_common.files import staged, write_all
+from i2m_common.files import shown_name, staged, write_all
 from i2m_common.version import version
 
 from .reader import open_work_file
@@ -36,12 +35,16 @@ def write_netcdf(ds, nc_path, command):
 
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     out = ds.copy()
-    out.attrs["history"] = (f"{stamp}: {command} (i2m-view {version()}, "
+    # Attributes are UTF-8 text: a name that is not keeps its other bytes as \\xHH.
+    for key in ("title", "work_file", "grid_description_file"):
+        out.attrs[key] = shown_name(out.attrs[key])
+    out.attrs["history"] = (f"{stamp}: {shown_name(command)} (i2m-view {version()}, "
                             f"netCDF4 {netCDF4.__version__}, NetCDF {netCDF4.__netcdf4libversion__})")
     # Built in memory and written by this module: a full disk under the
     # NetCDF library itself ends in a crash at exit, not an error.
     try:
-        nc = netCDF4.Dataset(os.fspath(nc_path), "w", format="NETCDF4", memory=1 << 20)
+        # In memory the name is only a label; the file is written below.
+        nc = netCDF4.Dataset("export.nc", "w", format="NETCDF4", memory=1 << 20)
         try:
             out.dump_to_store(xr.backends.NetCDF4DataStore(nc), unlimited_dims=["time"])
         finally:

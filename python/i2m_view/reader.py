@@ -8,6 +8,7 @@ that the file still holds them; -99999.0 becomes NaN in what is read.
 
 import datetime
 import os
+import re
 import warnings
 
 import numpy as np
@@ -23,6 +24,7 @@ from .records import WorkFileError
 from .store import WorkFileStore
 
 Time = str | datetime.datetime | np.datetime64
+ADATE_LIMIT = 4096  # bytes of adate.txt: far more than a time and its blanks
 
 
 class TimeWarning(UserWarning):
@@ -40,19 +42,29 @@ def _as_time(value: Time, what: str) -> np.datetime64:
 
 def adate_time(work_path: str | os.PathLike[str]) -> datetime.datetime | None:
     """The time in adate.txt beside work_path, or None; a TimeWarning says why
-    a file that is there holds no usable time."""
+    a file that is there holds no usable time. Every byte counts: ten digits
+    YYYYMMDDHH, blanks (spaces, tabs) around them and one line end (LF or
+    CR LF) after, nothing else."""
     path = os.path.join(os.path.dirname(os.fspath(work_path)), DATE_FILE)
     try:
-        text = read_regular(path, 256).decode("latin-1").strip()
+        data = read_regular(path, ADATE_LIMIT)
     except FileNotFoundError:
         return None
     except OSError as e:
         reason = f"{path}: {e.strerror}" if e.strerror else str(e)
         warnings.warn(f"{reason}; the time is left out", TimeWarning, stacklevel=2)
         return None
+    if len(data) > ADATE_LIMIT:
+        warnings.warn(f"{path}: more than {ADATE_LIMIT} bytes, not a time YYYYMMDDHH; the time is left out",
+                      TimeWarning, stacklevel=2)
+        return None
+    found = re.fullmatch(rb"[ \t]*([0-9]{10})[ \t]*(\r?\n)?", data)
     try:
-        return parse_time(text)
+        if found is None:
+            raise ValueError
+        return parse_time(found.group(1).decode("ascii"))
     except ValueError:
+        text = data.decode("latin-1").removesuffix("\n").removesuffix("\r")
         shown = text if len(text) <= 24 else text[:24] + "..."
         warnings.warn(f"{path}: {shown!r} is not a time YYYYMMDDHH; the time is left out", TimeWarning,
                       stacklevel=2)

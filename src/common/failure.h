@@ -45,12 +45,6 @@ std::string file_fault(std::string_view file, std::string_view fault);
 // as \xHH, for a line of its own.
 std::string printable(std::string_view text);
 
-// The byte size of a work array cannot be represented.
-class OverflowError : public std::runtime_error {
- public:
-  OverflowError();
-};
-
 // The memory for the work arrays cannot be had.
 class MemoryError : public std::runtime_error {
  public:
@@ -65,8 +59,6 @@ class DataStop : public std::runtime_error {
   explicit DataStop(std::string_view detail);
 };
 
-inline constexpr const char* kOverflowMessage =
-    "Integer overflow when calculating the amount of memory to allocate";
 inline constexpr const char* kMemoryMessage = "Allocation would exceed memory limit";
 
 }  // namespace i2m

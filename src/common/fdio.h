@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/uio.h>
 
@@ -35,6 +36,12 @@ class UniqueFd {
 // Opens `path` for reading.
 UniqueFd open_for_reading(const std::string& path);
 
+// Opens `path` for reading without waiting for anything: a FIFO, a device
+// or a socket is refused (IoError "not a regular file") instead of blocking
+// the open or the reads. A directory opens and fails at its first read, as
+// with open_for_reading.
+UniqueFd open_regular_for_reading(const std::string& path);
+
 // Creates `path` or truncates an existing file, for writing.
 UniqueFd open_for_writing(const std::string& path);
 
@@ -45,8 +52,15 @@ std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path
 // ends; returns the count read. Uses up `iov` on the way.
 std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path);
 
+// As readv_up_to, from byte `offset` of the file, leaving its offset alone.
+std::size_t preadv_up_to(int fd, struct iovec* iov, std::size_t count, int64_t offset,
+                         const std::string& path);
+
 // Writes all n bytes.
 void write_all(int fd, const void* buf, std::size_t n, const std::string& path);
+
+// Writes all n bytes at byte `offset` of the file, leaving its offset alone.
+void pwrite_all(int fd, const void* buf, std::size_t n, int64_t offset, const std::string& path);
 
 // Closes the descriptor, reporting a failed close.
 void close_checked(UniqueFd& fd, const std::string& path);

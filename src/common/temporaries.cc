@@ -14,10 +14,11 @@ namespace {
 
 // The files of a case or a pair of outputs, with room to spare. Fixed
 // storage: the handler may touch nothing that allocates.
-constexpr int kMaxTemporaries = 8;
+constexpr int kMaxTemporaries = 16;
 constexpr std::size_t kPathMax = 4096;
 char g_path[kMaxTemporaries][kPathMax];
 volatile sig_atomic_t g_used[kMaxTemporaries];
+volatile sig_atomic_t g_directory[kMaxTemporaries];  // the slot holds a directory to remove last
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 bool g_handled[std::size(kSignals)];  // which of them the handler took over
@@ -29,10 +30,13 @@ sigset_t cleanup_signals() {
   return set;
 }
 
-// Only async-signal-safe calls: unlink, sigaction, raise.
+// Only async-signal-safe calls: unlink, rmdir, sigaction, raise.
 extern "C" void remove_temporaries(int sig) {
   for (int i = 0; i < kMaxTemporaries; ++i)
-    if (g_used[i]) ::unlink(g_path[i]);
+    if (g_used[i] && !g_directory[i]) ::unlink(g_path[i]);
+  // The deepest directory was recorded last.
+  for (int i = kMaxTemporaries; i-- > 0;)
+    if (g_used[i] && g_directory[i]) ::rmdir(g_path[i]);
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
@@ -74,17 +78,26 @@ SignalBlock::SignalBlock() {
 
 SignalBlock::~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
-int record_temporary(const char* path) {
+namespace {
+
+int record(const char* path, bool directory) {
   const std::size_t n = std::strlen(path);
   if (n >= kPathMax) throw IoError(path, "cannot create: name of the temporary file too long");
   for (int i = 0; i < kMaxTemporaries; ++i) {
     if (g_used[i]) continue;
     std::memcpy(g_path[i], path, n + 1);
+    g_directory[i] = directory;
     g_used[i] = 1;
     return i;
   }
   throw IoError(path, "cannot create: too many temporary files");
 }
+
+}  // namespace
+
+int record_temporary(const char* path) { return record(path, false); }
+
+int record_temporary_directory(const char* path) { return record(path, true); }
 
 void forget_temporary(int slot) {
   assert(slot >= 0 && slot < kMaxTemporaries && g_used[slot]);

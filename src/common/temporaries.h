@@ -36,6 +36,11 @@ class SignalBlock {
 // SignalBlock.
 int record_temporary(const char* path);
 
+// Records a directory the program made for its outputs, which the handler
+// removes once the temporaries are gone, if it is empty then; returns its
+// slot, to be forgotten as a temporary's. Throws as record_temporary.
+int record_temporary_directory(const char* path);
+
 // Forgets the slot; the handler no longer touches that path. Call under a
 // SignalBlock.
 void forget_temporary(int slot);

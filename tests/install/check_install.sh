@@ -41,7 +41,7 @@ dpkg-deb -x "$deb" "$tmp/root"
 PYTHONPATH=$tmp/root/usr/lib/python3/dist-packages /usr/bin/python3 -c \
   'import xarray; assert "i2m" in xarray.backends.list_engines()' || fail "$deb does not register its xarray engine"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libeccodes0 python3-numpy python3-xarray python3-matplotlib libeccodes-tools; do
+for d in libeccodes0 python3-numpy python3-xarray python3-matplotlib python3-netcdf4 gmt-gshhg-low libeccodes-tools; do
   [[ $depends == *"$d"* ]] || fail "$deb does not depend on $d: $depends"
 done
 # The package carries the programs' version, so that a later build upgrades it.

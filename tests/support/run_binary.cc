@@ -44,7 +44,8 @@ RunResult run_binary(const std::string& program, const std::string& stdin_text,
   close(err);
 
   RunResult r;
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
   r.out = read_file(out_name);
   r.err = read_file(err_name);
   unlink(in_name);

@@ -16,6 +16,10 @@ int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
   // A closed pipe on standard output is a write failure to report, not a
   // silent end by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // So is a file size limit (ulimit -f): the write that passes it fails
+  // with EFBIG and is reported, and the temporaries go, instead of an end by
+  // SIGXFSZ that leaves them behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_signal_cleanup();
   const Report report("Input2ModelData", out, err);
   int status = kExitComplete;
@@ -30,8 +34,6 @@ int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
   } catch (const std::bad_alloc&) {
     return report.fail(kMemoryMessage, kExitMemory);
   } catch (const FileFault& e) {
-    return report.fail(e.what(), kExitIo);
-  } catch (const OverflowError& e) {
     return report.fail(e.what(), kExitIo);
   }
   return report.finish(status, kExitIo);

@@ -21,9 +21,6 @@ namespace i2m::grib {
 
 namespace {
 
-// Decoding threads: a global 0.25 degree message takes about 2 ms per
-// thread; each thread holds one message and its values (about 15 MiB there).
-constexpr unsigned kDecoders = 4;
 // Messages read ahead of the decoding threads.
 constexpr std::size_t kQueued = 2;
 
@@ -77,8 +74,9 @@ struct Job {
 class Decoding {
  public:
   Decoding(const std::vector<InputFile>& inputs, const Table& table, const Collected& c, const Assembled& a,
-           FieldStore& store, FrameWriter& w)
-      : inputs_(inputs),
+           unsigned threads, FieldStore& store, FrameWriter& w)
+      : threads_(threads),
+        inputs_(inputs),
         table_(table),
         c_(c),
         a_(a),
@@ -89,7 +87,7 @@ class Decoding {
   void run() {
     std::vector<std::jthread> decoders;
     try {
-      for (unsigned i = 0; i < kDecoders; ++i) decoders.emplace_back([this] { decode(); });
+      for (unsigned i = 0; i < threads_; ++i) decoders.emplace_back([this] { decode(); });
     } catch (const std::system_error&) {
       // Fewer threads only take longer; none means no memory for a stack.
       if (decoders.empty()) throw std::bad_alloc();
@@ -193,6 +191,7 @@ class Decoding {
     w_.tag(kMessage).value<uint64_t>(file).value(number);
   }
 
+  unsigned threads_;
   const std::vector<InputFile>& inputs_;
   const Table& table_;
   const Collected& c_;
@@ -209,21 +208,30 @@ class Decoding {
 
 }  // namespace
 
+unsigned decoding_threads(unsigned asked, const LatLonGrid& g) {
+  std::size_t per_thread = kBytesPerPoint * static_cast<std::size_t>(g.ni) * static_cast<std::size_t>(g.nj);
+  std::size_t most = std::max<std::size_t>(1, kDecodingBudget / std::max<std::size_t>(per_thread, 1));
+  return static_cast<unsigned>(std::min<std::size_t>(std::max(asked, 1u), most));
+}
+
 void decode_fields(const std::vector<InputFile>& inputs, const Table& table, const Collected& c,
                    const Assembled& a, const std::vector<NodeId>& records,
-                   const FieldStore::WriteRecord& write, const Progress& progress) {
+                   const FieldStore::WriteRecord& write, unsigned threads, const Progress& progress) {
+  std::size_t messages = 0;
+  for (const auto& file : wanted(c, a, inputs.size())) messages += file.size();
+  // A thread more than there are messages would only wait.
+  threads = static_cast<unsigned>(
+      std::min<std::size_t>(decoding_threads(threads, c.grid), std::max<std::size_t>(messages, 1)));
   std::vector<std::string> paths;
   for (const InputFile& f : inputs) paths.push_back(f.path);
   if (progress) {
-    std::size_t messages = 0;
-    for (const auto& file : wanted(c, a, inputs.size())) messages += file.size();
-    progress("decoding " + std::to_string(messages) + " messages in " + std::to_string(kDecoders) +
+    progress("decoding " + std::to_string(messages) + " messages in " + std::to_string(threads) +
              " threads, writing " + std::to_string(records.size()) + " records");
   }
   auto work = [&](FrameWriter& w) {
     FieldStore store(a.nodes, records, a.nxy, write);
     store.start();
-    Decoding(inputs, table, c, a, store, w).run();
+    Decoding(inputs, table, c, a, threads, store, w).run();
   };
   decode_in_child(paths, work, [](Tag, FrameReader&) { return false; });
   for (const InputFile& f : inputs) check_unchanged(f);

@@ -11,6 +11,7 @@
 #include "common/version.h"
 #include "format/control_file.h"
 #include "grib2input/decode/collect.h"
+#include "grib2input/decode/cores.h"
 #include "grib2input/decode/decode_fields.h"
 #include "grib2input/driver/options.h"
 #include "grib2input/errors.h"
@@ -61,6 +62,10 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // A closed pipe on standard output is a write failure to report, not a
   // silent end by SIGPIPE that would leave the case's temporaries behind.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG and is
+  // reported as the write failure it is, instead of SIGXFSZ ending the
+  // decoding child as if the input had crashed it.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_signal_cleanup();
   const Report end(kProgram, out, err);
   try {
@@ -91,7 +96,7 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto fill = [&](const RecordWriter& w) {
       decode_fields(
           inputs, table, c, a, records, [&w](std::size_t r, const FieldStore::Fill& f) { w.write(r, f); },
-          progress);
+          o.threads.value_or(usable_cores()), progress);
     };
     StagedCase staged(o.output, label, c.valid_time, c.cut, a, fill);
     // Said before the renames, which nothing may hold up.

@@ -26,6 +26,8 @@ const char* const kUsage =
     "  -o, --output DIR     case directory, created if needed (default .)\n"
     "  -L, --label TEXT     label of the control file, at most 20 bytes\n"
     "                       (default TABLE-YYYYMMDDHH)\n"
+    "  -j, --threads N      decode in N threads (default: the cores it may use;\n"
+    "                       fewer where the grid's fields would not fit 256 MiB)\n"
     "      --check-options  check the options and read the table, then exit\n"
     "                       without reading GRIB files\n"
     "      --list-times     only list each file's valid times from the message\n"
@@ -109,6 +111,18 @@ std::string label(std::string_view s) {
   return std::string(s);
 }
 
+// The most threads worth asking for; more only hold more memory.
+constexpr unsigned kMostThreads = 1024;
+
+unsigned threads(std::string_view s) {
+  unsigned n = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || p != s.data() + s.size() || n < 1 || n > kMostThreads)
+    throw UsageError("--threads: \"" + std::string(s) + "\" is not a number of threads from 1 to " +
+                     std::to_string(kMostThreads));
+  return n;
+}
+
 // Long options without a short form.
 constexpr int kVersionOption = 256;
 constexpr int kCheckOption = 257;
@@ -130,6 +144,7 @@ Options parse_options(int argc, char** argv) {
                                  {"fill", required_argument, nullptr, 'f'},
                                  {"output", required_argument, nullptr, 'o'},
                                  {"label", required_argument, nullptr, 'L'},
+                                 {"threads", required_argument, nullptr, 'j'},
                                  {"quiet", no_argument, nullptr, 'q'},
                                  {"verbose", no_argument, nullptr, 'v'},
                                  {"help", no_argument, nullptr, 'h'},
@@ -142,7 +157,7 @@ Options parse_options(int argc, char** argv) {
   optind = 0;  // full reset: parse_options may run more than once in a process
   opterr = 0;  // faults are reported through UsageError
   int c;
-  while ((c = getopt_long(argc, argv, ":t:w:l:f:o:L:qvh", longs, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":t:w:l:f:o:L:j:qvh", longs, nullptr)) != -1) {
     switch (c) {
       case 't': o.table = optarg; break;
       case 'w': o.window = window(optarg); break;
@@ -150,6 +165,7 @@ Options parse_options(int argc, char** argv) {
       case 'f': o.levels.fill = fill(optarg); break;
       case 'o': o.output = optarg; break;
       case 'L': o.label = label(optarg); break;
+      case 'j': o.threads = threads(optarg); break;
       case 'q': quiet = true; break;
       case 'v': verbose = true; break;
       case 'h': o.help = true; return o;

@@ -28,6 +28,7 @@ struct Options {
   LevelOptions levels;
   std::string output = ".";
   std::optional<std::string> label;
+  std::optional<unsigned> threads;  // decoding threads; default the cores the run may use
   std::vector<std::string> files;
   Verbosity verbosity = Verbosity::kNormal;
 };

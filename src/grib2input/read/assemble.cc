@@ -22,6 +22,18 @@ std::string describe(const Entry* e) {
   return "(table line " + std::to_string(e->line) + ": " + e->text + ")";
 }
 
+// Alternatives, each with its line.
+std::string describe(const std::vector<const Entry*>& es) {
+  if (es.size() == 1) return describe(es.front());
+  std::string s = "(table lines";
+  for (std::size_t i = 0; i < es.size(); ++i)
+    s += (i == 0 ? " " : " or ") + std::to_string(es[i]->line) + ": " + es[i]->text;
+  return s + ")";
+}
+
+// The same layer of a soil field, the alternatives for it.
+bool same_layer(const Entry* a, const Entry* b) { return a->layer == b->layer; }
+
 class Assembler {
  public:
   Assembler(const Table& t, const Collected& c, const LevelOptions& o) : t_(t), c_(c), o_(o) {
@@ -66,7 +78,13 @@ class Assembler {
     }
     return it->second;
   }
-  const Entry* entry(Field f) const { return t_.of(f).front(); }
+  // The first alternative that has messages, else the first.
+  const Entry* chosen(const std::vector<const Entry*>& alternatives) const {
+    for (const Entry* e : alternatives)
+      if (!have(e).empty()) return e;
+    return alternatives.front();
+  }
+  const Entry* entry(Field f) const { return chosen(t_.of(f)); }
 
   // Specific humidity does not take part: many sources give it on fewer
   // levels, and the format carries only the lowest nz − 5 of them.
@@ -119,7 +137,8 @@ class Assembler {
 
   std::string fallback_note(const Entry* e) const {
     std::string s(name_of(e->field));
-    s += ": no message " + describe(e) + "; ";
+    s +=
+        ": no message " + describe(is_soil(e->field) ? std::vector<const Entry*>{e} : t_.of(e->field)) + "; ";
     switch (e->fallback.kind) {
       case Fallback::kFlag: return s + "written as the upstream missing flag";
       case Fallback::kFromRh: return s + "derived from rh and t";
@@ -146,7 +165,7 @@ class Assembler {
       if (ok)
         a_.notes.push_back(fallback_note(e));
       else
-        missing_.push_back(name + ": no message " + describe(e));
+        missing_.push_back(name + ": no message " + describe(t_.of(f)));
       return;
     }
     // The levels a field lacks first, while interpolation can still read
@@ -202,17 +221,27 @@ class Assembler {
     } else if (fall_back(e, slot(f))) {
       a_.notes.push_back(fallback_note(e));
     } else {
-      missing_.push_back(std::string(name_of(f)) + ": no message " + describe(e));
+      missing_.push_back(std::string(name_of(f)) + ": no message " + describe(t_.of(f)));
     }
   }
 
   // Source layers averaged weighted by their thickness; a point flagged in
   // any layer stays flagged.
   void soil(Field f) {
-    std::vector<const Entry*> layers = t_.of(f);
+    // Each layer from the first of its alternatives that has messages.
+    std::vector<const Entry*> layers;
     std::vector<std::string> lacking;
-    for (const Entry* e : layers)
-      if (have(e).empty()) lacking.push_back(std::string(name_of(f)) + ": no message " + describe(e));
+    std::vector<const Entry*> all = t_.of(f);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (std::any_of(all.begin(), all.begin() + i, [&](const Entry* e) { return same_layer(e, all[i]); }))
+        continue;
+      std::vector<const Entry*> alternatives;
+      for (const Entry* e : all)
+        if (same_layer(e, all[i])) alternatives.push_back(e);
+      layers.push_back(chosen(alternatives));
+      if (have(layers.back()).empty())
+        lacking.push_back(std::string(name_of(f)) + ": no message " + describe(alternatives));
+    }
     NodeId& out = slot(f);
     if (!lacking.empty()) {
       if (fall_back(layers.front(), out))

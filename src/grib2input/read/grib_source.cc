@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <eccodes.h>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -144,10 +145,12 @@ bool matches(const Entry& e, Keys& k, const Message& m) {
       param = true;
   }
   if (!param) return false;
+  // A numbered soil layer is the message's level, however its type is coded.
+  if (e.layer_number && *e.layer_number != k.level) return false;
   if (e.type_of_level == "*") return true;
   if (e.type_of_level != k.type_of_level) return false;
   if (e.level && *e.level != k.level) return false;
-  if (e.layer) {
+  if (e.layer && !e.layer_number) {
     if (!k.layer_read) {
       k.layer = read_layer(m, k.edition);
       k.layer_read = true;
@@ -158,11 +161,39 @@ bool matches(const Entry& e, Keys& k, const Message& m) {
   return true;
 }
 
-LatLonGrid read_grid(const Message& m) {
+// The CDO command that puts ECMWF's native grids on a regular 0.25 degree
+// latitude-longitude grid; empty for a grid it is not known for.
+std::string regrid_command(const std::string& type, const std::string& path) {
+  std::string op;
+  if (type == "reduced_gg")
+    op = "remapbil,r1440x721 -setgridtype,regular";
+  else if (type == "regular_gg")
+    op = "remapbil,r1440x721";
+  else if (type == "sh")
+    op = "remapbil,r1440x721 -sp2gp";
+  else
+    return {};
+  std::filesystem::path out(path);
+  out.replace_filename(out.stem().string() + "-ll.grb");
+  return "cdo -f grb2 " + op + " " + path + " " + out.string();
+}
+
+const char* grid_name(const std::string& type) {
+  if (type == "reduced_gg") return "a reduced Gaussian grid";
+  if (type == "regular_gg") return "a regular Gaussian grid";
+  return "spherical harmonics";
+}
+
+LatLonGrid read_grid(const Message& m, const std::string& path) {
   std::string type = m.get_string("gridType");
-  if (type != "regular_ll")
+  if (type != "regular_ll") {
+    std::string cdo = regrid_command(type, path);
     throw InputError(m.where() + ": grid type " + type +
-                     "; only regular latitude-longitude grids (regular_ll) can be cut");
+                     "; only regular latitude-longitude grids (regular_ll) can be cut" +
+                     (cdo.empty() ? ""
+                                  : std::string("; it holds ") + grid_name(type) +
+                                        ": regrid it first, for example: " + cdo));
+  }
   if (m.get_long_or("jPointsAreConsecutive", 0) != 0 || m.get_long_or("alternativeRowScanning", 0) != 0)
     throw InputError(m.where() +
                      ": points stored column by column or in alternating rows; "
@@ -213,7 +244,7 @@ void scan_file(std::FILE* f, const std::string& path, const Table& table, ScanSi
     if (hits.empty()) continue;
 
     const Collected& c = sink.state();
-    LatLonGrid g = read_grid(m);
+    LatLonGrid g = read_grid(m, path);
     if (!c.has_grid)
       sink.grid(g);
     else if (!(g == c.grid))

@@ -1,7 +1,10 @@
 #include "grib2input/read/table.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "common/failure.h"
 #include "common/fdio.h"
@@ -51,8 +54,17 @@ class LineParser {
       e.pressure_levels = true;
       return;
     }
+    std::size_t colon = s.find(':');
+    if (colon != std::string_view::npos) {
+      long n;
+      if (!number(s.substr(0, colon), n) || n < 0)
+        fail("soil layer \"" + std::string(s) + "\" is not N:TOP-BOTTOM with a layer number N");
+      e.layer_number = n;
+      s = s.substr(colon + 1);
+    }
     std::size_t dash = s.find('-');
     if (dash == std::string_view::npos) {
+      if (e.layer_number) fail("soil layer number without a layer TOP-BOTTOM in cm");
       long v;
       if (!number(s, v) || v < 0) fail("level \"" + std::string(s) + "\" is not pl, a level or TOP-BOTTOM");
       e.level = v;
@@ -141,6 +153,14 @@ void check_entry(const Entry& e, const LineParser& lp) {
     lp.fail("fallback from-rh is for field q only");
 }
 
+bool same_source(const Entry& a, const Entry& b) {
+  auto cols = [](const Entry& e) {
+    std::vector<std::string_view> c = columns(e.text);
+    return std::vector<std::string_view>(c.begin() + 1, c.begin() + 4);
+  };
+  return cols(a) == cols(b);
+}
+
 }  // namespace
 
 std::vector<const Entry*> Table::of(Field f) const {
@@ -182,12 +202,15 @@ Table parse_table(std::string_view text, const std::string& path) {
     check_entry(e, lp);
     for (const Entry& old : t.entries) {
       if (old.field != e.field) continue;
-      if (!is_soil(e.field))
+      // The same columns but for the conversion and the fallback: the entry
+      // again, not an alternative.
+      if (same_source(old, e))
         lp.fail("field " + std::string(name_of(e.field)) + " is already given on line " +
                 std::to_string(old.line));
       if (old.fallback.kind != e.fallback.kind || old.fallback.value != e.fallback.value)
-        lp.fail("soil field " + std::string(name_of(e.field)) +
-                ": every layer needs the same fallback as on line " + std::to_string(old.line));
+        lp.fail(std::string(is_soil(e.field) ? "soil field " : "field ") + std::string(name_of(e.field)) +
+                (is_soil(e.field) ? ": every layer" : ": every alternative") +
+                " needs the same fallback as on line " + std::to_string(old.line));
     }
     t.entries.push_back(std::move(e));
   }
@@ -201,8 +224,30 @@ Table parse_table(std::string_view text, const std::string& path) {
   return t;
 }
 
+namespace {
+
+// Opened without waiting for what the path names (a FIFO without a writer
+// would hold the run, a device could be read for ever) and read only when
+// it is a regular file.
+UniqueFd open_table(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw IoError(path, "file name holds a NUL character");
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
+  UniqueFd table(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
+  if (!S_ISREG(st.st_mode))
+    throw IoError(path, std::string(S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file") +
+                            ", not a mapping table");
+  return table;
+}
+
+}  // namespace
+
 Table read_table(const std::string& path) {
-  UniqueFd fd = open_for_reading(path);
+  UniqueFd fd = open_table(path);
   std::string text(kMaxTableBytes + 1, '\0');
   std::size_t n = read_up_to(fd.get(), text.data(), text.size(), path);
   close_checked(fd, path);

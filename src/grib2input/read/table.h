@@ -8,15 +8,19 @@
 //             T.P (GRIB 1 table version, parameter); alternatives joined by '/';
 // typeOfLevel an ecCodes typeOfLevel, or '*' for any;
 // level       'pl' (the chosen pressure levels; 3D fields only), a level
-//             value, or TOP-BOTTOM in cm (a soil layer; soil fields only);
+//             value, or TOP-BOTTOM in cm (a soil layer; soil fields only),
+//             or N:TOP-BOTTOM (soil layer number N, as GRIB 2 soil levels
+//             number them, TOP-BOTTOM cm deep);
 // conversion  '-', 'percent' (% to fraction), 'geopotential' (m2/s2 to m),
 //             'pascal' (Pa to hPa);
 // fallback    '-' (the field must be there), 'flag' (the upstream missing
 //             flag), a number (that value), 'from-rh' (q only: derived from
 //             relative humidity and temperature); used when no message at
 //             all feeds the field.
-// Every field needs an entry; a soil field may have several, one per source
-// layer, which are averaged weighted by layer thickness.
+// Every field needs an entry. Several entries of one field (of a soil field,
+// of one layer) are alternatives, for products that name it differently:
+// the first in table order that has messages feeds it. A soil field's
+// distinct layers are averaged weighted by layer thickness.
 #pragma once
 
 #include <array>
@@ -76,6 +80,7 @@ struct Entry {
   bool pressure_levels = false;                // level column 'pl'
   std::optional<long> level;                   // a single level value
   std::optional<std::array<double, 2>> layer;  // top, bottom in cm
+  std::optional<long> layer_number;            // N of N:TOP-BOTTOM, compared with the level
   Conversion conversion = Conversion::kNone;
   Fallback fallback;
   int line = 0;      // in the table file

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/staged_file.h"
+#include "common/temporaries.h"
 #include "format/control_file.h"
 #include "format/input_records.h"
 #include "format/input_writer.h"
@@ -123,14 +125,6 @@ namespace {
 // The temporaries' tag: .case.XXXXXX beside each name.
 constexpr std::string_view kTag = "case";
 
-// Creates `dir` and its parents; the path it created itself, if any.
-std::string make_directory(const std::string& dir) {
-  std::error_code ec;
-  bool made = std::filesystem::create_directories(dir, ec);
-  if (ec) throw IoError(dir, "cannot create directory: " + ec.message());
-  return made ? dir : std::string();
-}
-
 std::string in(const std::string& dir, std::string_view name) {
   return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
 }
@@ -141,14 +135,49 @@ void write_text(StagedFile& f, const std::string& text) {
 
 }  // namespace
 
-StagedCase::MadeDirectory::~MadeDirectory() {
-  if (!keep && !path.empty()) ::rmdir(path.c_str());
+StagedCase::MadeDirectory::MadeDirectory(const std::string& dir) {
+  // The directories missing on the way, outermost first, each made and
+  // recorded before a signal can come between.
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+       !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+    if (p.filename().empty()) continue;  // a trailing slash
+    missing.insert(missing.begin(), p);
+    if (p == p.parent_path()) break;
+  }
+  try {
+    for (const std::filesystem::path& p : missing) {
+      SignalBlock block;
+      if (::mkdir(p.c_str(), 0777) != 0) {
+        if (errno == EEXIST) continue;  // made meanwhile by someone else: not ours
+        throw IoError::from_errno(dir, "cannot create directory", errno);
+      }
+      paths.push_back(p.string());
+      slots.push_back(record_temporary_directory(p.c_str()));
+    }
+  } catch (...) {
+    remove();
+    throw;
+  }
+}
+
+StagedCase::MadeDirectory::~MadeDirectory() { remove(); }
+
+void StagedCase::MadeDirectory::remove() noexcept {
+  SignalBlock block;
+  for (std::size_t i = paths.size(); i-- > 0;) {
+    if (i < slots.size()) forget_temporary(slots[i]);
+    if (!keep) ::rmdir(paths[i].c_str());
+  }
+  paths.clear();
+  slots.clear();
 }
 
 StagedCase::StagedCase(const std::string& dir, const std::string& label, const std::string& valid_time,
                        const Cut& cut, const Assembled& a,
                        const std::function<void(const RecordWriter&)>& fill)
-    : dir_{make_directory(dir)},
+    : dir_(dir),
       files_{in(dir, kControlFileName), in(dir, kDateFileName), in(dir, field_file_name(valid_time)),
              in(dir, "stdin.txt"), record_sequence(a).size()},
       fields_(files_.fields, kTag),
@@ -162,8 +191,10 @@ StagedCase::StagedCase(const std::string& dir, const std::string& label, const s
 }
 
 void StagedCase::put_in_place() {
-  dir_.keep = true;
+  // Kept only once a file has reached it: a failed sync or rename leaves no
+  // empty directory behind, and a partial set leaves it not empty.
   i2m::put_in_place({&fields_, &date_, &stdin_, &control_});
+  dir_.keep = true;
 }
 
 }  // namespace i2m::grib

@@ -69,11 +69,18 @@ class StagedCase {
   void put_in_place();
 
  private:
-  // The case directory, removed again when the case does not reach it.
+  // The directories made for the case, removed again when the case does not
+  // reach them, by the destructor or by the handler of a signal.
   struct MadeDirectory {
-    std::string path;  // empty when it was there before
-    bool keep = false;
+    explicit MadeDirectory(const std::string& dir);
+    MadeDirectory(const MadeDirectory&) = delete;
+    MadeDirectory& operator=(const MadeDirectory&) = delete;
     ~MadeDirectory();
+    // Removes them unless kept, innermost first, each only if empty.
+    void remove() noexcept;
+    std::vector<std::string> paths;  // outermost first; none when the directory was there
+    std::vector<int> slots;          // each path's, for the signal handler
+    bool keep = false;
   };
 
   MadeDirectory dir_;  // first: gone last, after the temporaries

@@ -3,8 +3,9 @@
 // work file, then the directory is flushed. Whatever stops the run at any of
 // them, the names hold the earlier pair, the new pair, or a grid description
 // without a work file, which nothing accepts; never a work file beside
-// another run's grid description. A signal ends the run with 128 + n only
-// when it leaves the earlier pair.
+// another run's grid description. A signal ends the run (a death by the
+// signal, which a shell shows as 128 + n) only when it leaves the earlier
+// pair.
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -93,7 +94,7 @@ TEST(FaultCommit, KilledAtEachStep) {
     write_case(sc, ".", "anl.bin");
     plant_earlier_outputs("anl.bin");
     auto r = run_with_fault("anl.bin\n\n", at(c.step, "I2M_FAULT_SIGNAL=9"));
-    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(r.signal, SIGKILL);
     expect_left(c.left, sc);
     expect_only_temporaries_besides(c.left);
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "format/grid_description.h"
 #include "grib2input/e2e/e2e_support.h"
 #include "support/temp_dir.h"
 
@@ -117,6 +118,48 @@ TEST(GribChain, GfsWindowReachesTheWorkFileBitForBit) {
   RunResult corner = run(INSPECT_WORK_FILE_BIN, {"--latlon=60,40", "fields_2011101100.bin.MULwrk"}, "case");
   EXPECT_EQ(corner.status, 0) << corner.err;
   EXPECT_NE(corner.out.find("point      i = 29, j = 17: lat 60.000, lon 40.000"), std::string::npos)
+      << corner.out;
+}
+
+// A grid whose steps differ, 2.5 degrees along the rows and 2 between them
+// (the sample regridded with CDO): the control file, the grid description
+// file and the checker each keep the two steps in their places.
+TEST(GribChain, UnequalStepsKeepTheirPlaces) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  if (run("/bin/sh", {"-c", "command -v cdo"}).status != 0) GTEST_SKIP() << "cdo not installed";
+  ScopedTempDir tmp;
+  i2m::testing::write_file("grid.txt",
+                           "gridtype = lonlat\nxsize = 144\nysize = 91\nxfirst = 0\nxinc = 2.5\n"
+                           "yfirst = 90\nyinc = -2\n");
+  ASSERT_EQ(run("/bin/sh", {"-c", "grib_copy '" + *gfs +
+                                      "' split.grb && cdo -s -f grb2 remapbil,grid.txt "
+                                      "split.grb steps.grb"})
+                .status,
+            0);
+  RunResult fe = run(GRIB2INPUT_BIN, {"-t", std::string(I2M_TABLE_DIR) + "/gfs.table", "-w", "20,60,-30,40",
+                                      "-o", "case", "steps.grb"});
+  ASSERT_EQ(fe.status, 0) << fe.err;
+  EXPECT_NE(fe.out.find("the window's 29 x 21 points are 2.5 x 2 degrees apart"), std::string::npos)
+      << fe.out;
+  std::string control = read_file("case/InputModelInf.txt");
+  EXPECT_NE(control.find("\n2500            dlon: increment along a row\n2000            dlat: increment "
+                         "between rows\n"),
+            std::string::npos)
+      << control;
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", "stdin.txt");
+  ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+  const std::string gds = "case/fields_2011101100.bin.MULwrk.gdsinfo";
+  GridInfo info = parse_gdsinfo(read_file(gds), gds);
+  EXPECT_EQ(info.nx(), 29);
+  EXPECT_EQ(info.ny(), 21);
+  EXPECT_EQ(info.kgds[9], 2500);   // the step along a row
+  EXPECT_EQ(info.kgds[10], 2000);  // the step between rows
+  RunResult check = run(INSPECT_WORK_FILE_BIN, {"--check", "fields_2011101100.bin.MULwrk"}, "case");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  RunResult corner = run(INSPECT_WORK_FILE_BIN, {"--latlon=60,40", "fields_2011101100.bin.MULwrk"}, "case");
+  EXPECT_EQ(corner.status, 0) << corner.out << corner.err;
+  EXPECT_NE(corner.out.find("point      i = 29, j = 21: lat 60.000, lon 40.000"), std::string::npos)
       << corner.out;
 }
 

@@ -33,7 +33,7 @@ Options parse(std::vector<std::string> words) {
 
 TEST(Options, ReadsEveryOption) {
   Options o = parse({"-t", "gfs.table", "--window=-10,60.5,170,-170", "-l", "1000,850,500", "--fill",
-                     "interpolate", "-o", "case", "-L", "my case", "a.grb", "b.grb"});
+                     "interpolate", "-o", "case", "-L", "my case", "--threads", "3", "a.grb", "b.grb"});
   EXPECT_EQ(o.table, "gfs.table");
   ASSERT_TRUE(o.window);
   EXPECT_EQ(o.window->south, -10);
@@ -45,6 +45,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(o.levels.fill, Fill::kInterpolate);
   EXPECT_EQ(o.output, "case");
   EXPECT_EQ(o.label, "my case");
+  EXPECT_EQ(o.threads, 3u);
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.grb", "b.grb"}));
 }
 
@@ -55,6 +56,7 @@ TEST(Options, DefaultsAndOptionsAfterFiles) {
   EXPECT_EQ(o.levels.fill, Fill::kError);
   EXPECT_EQ(o.output, ".");
   EXPECT_FALSE(o.label);
+  EXPECT_FALSE(o.threads);
   EXPECT_EQ(o.files, std::vector<std::string>{"a.grb"});
   EXPECT_EQ(parse({"-t", "t", "--", "-odd.grb"}).files, std::vector<std::string>{"-odd.grb"});
   EXPECT_EQ(o.verbosity, Verbosity::kNormal);
@@ -86,6 +88,10 @@ TEST(Options, RefusesWhatItCannotUse) {
            // 20 characters, 21 bytes: the label field counts bytes.
            {{"-t", "t", "-L", "Zürich 0.25 deg 00UT", "a"}, "takes 21 bytes"},
            {{"-t", "t", "-L", "tab\there", "a"}, "no control characters"},
+           {{"-t", "t", "-j", "0", "a"}, "\"0\" is not a number of threads from 1 to 1024"},
+           {{"-t", "t", "--threads", "1025", "a"}, "from 1 to 1024"},
+           {{"-t", "t", "--threads", "-2", "a"}, "from 1 to 1024"},
+           {{"-t", "t", "-j", "4x", "a"}, "from 1 to 1024"},
            {{"-t", "t", "-x", "a"}, "unknown option -x"},
            {{"-t", "t", "--colour", "a"}, "unknown option --colour"},
            {{"-t", "t", "a", "--window"}, "option --window needs a value"},
@@ -132,7 +138,7 @@ TEST(Options, VersionAndCheckOptionsReadNoGribFile) {
   Args unknown({"--table", "gfz", "--check-options"});
   EXPECT_EQ(grib2input(unknown.argc(), unknown.argv(), out, err), 2);
   EXPECT_NE(err.str().find("--table gfz: no shipped table of that name in "), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("(there are: ecmwf, gfs)"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("(there are: ecmwf, era5, gfs, ifs-open)"), std::string::npos) << err.str();
 }
 
 TEST(TableFile, NamesAreShippedTablesAndAnythingElseAPath) {

@@ -19,7 +19,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   const std::string input = stdin_path == "/dev/null" ? std::string() : i2m::testing::read_file(stdin_path);
   i2m::testing::RunResult child = i2m::testing::run_binary(program, input, args);
   fs::current_path(cwd);
-  return {child.status, child.out, child.err};
+  return {child.status, child.signal, child.out, child.err};
 }
 
 std::optional<std::string> sample(const std::string& name) {

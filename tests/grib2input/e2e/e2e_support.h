@@ -12,7 +12,8 @@
 namespace i2m::grib::testing {
 
 struct RunResult {
-  int status = -1;
+  int status = -1;  // the exit status; -1 when a signal ended the program
+  int signal = 0;   // that signal; 0 when it exited
   std::string out, err;
 };
 

@@ -244,8 +244,10 @@ TEST_F(GfsCase, FailuresNameTheCauseAndWriteNothing) {
   i2m::testing::write_file("notgrib.txt", "plain text\n");
   for (const Bad& b : std::vector<Bad>{
            {{"-t", kEcmwfTable, gfs_},
-            {"lack 11 field(s)", "\n  z: no message", "\n  topo: no message", "\n  mslp: no message",
-             "\n  soilm34: no message (table line 26"}},
+            // z and topo come from TIGGE's names gh and orog, which GFS shares.
+            {"lack 9 field(s)", "\n  mslp: no message",
+             "\n  soilm34: no message (table lines 38: soilm34 swvl4 * 100-289 - - or 39: soilm34 vsw * "
+             "4:100-289 - -)"}},
            {{"-t", kGfsTable, "-l", "all", gfs_}, {"lack 1 field(s)", "\n  rh at 20 hPa"}},
            {{"-t", kEcmwfTable, *ecmwf}, {"message 6: grid type reduced_gg"}},
            {{"-t", kGfsTable, gfs_, gfs2_},
@@ -282,11 +284,11 @@ const Grid1 kNorthFirstFrom0E{90, -90, 0, 355};       // as GFS files come
 using Settings = std::vector<std::pair<const char*, long>>;
 
 void add_message(const std::string& path, const char* sample_name, const Settings& keys, const Grid1& g,
-                 double base, double scale) {
+                 double base, double scale, long date = 20200115) {
   codes_handle* h = codes_grib_handle_new_from_samples(nullptr, sample_name);
   ASSERT_NE(h, nullptr);
   for (const auto& [key, value] : keys) ASSERT_EQ(codes_set_long(h, key, value), 0) << key;
-  ASSERT_EQ(codes_set_long(h, "dataDate", 20200115), 0);
+  ASSERT_EQ(codes_set_long(h, "dataDate", date), 0);
   ASSERT_EQ(codes_set_long(h, "dataTime", 1800), 0);
   ASSERT_EQ(codes_set_long(h, "Ni", kNi), 0);
   ASSERT_EQ(codes_set_long(h, "Nj", kNj), 0);
@@ -386,6 +388,33 @@ TEST(Grib1Case, EcmwfStyleSouthToNorthAcrossDateLine) {
       float s1 = static_cast<float>(swvl1.values[g]), s2 = static_cast<float>(swvl2.values[g]);
       EXPECT_FLOAT_EQ(file.at(rec.soil(2), m, n), (7 * s1 + 21 * s2) / 28);
     }
+}
+
+// GRIB 1 codes the year apart from the month, day and hour (the century and
+// the year of the century): times a year apart are two times, both to
+// convert and to list.
+TEST(Grib1Case, TimesThatDifferOnlyInTheYearAreTwoTimes) {
+  ScopedTempDir tmp;
+  add_message("a.grib1", "regular_ll_pl_grib1", {{"paramId", 130}, {"level", 500}}, kNorthFirstFrom0E, 250, 4,
+              20200115);
+  add_message("b.grib1", "regular_ll_pl_grib1", {{"paramId", 130}, {"level", 500}}, kNorthFirstFrom0E, 250, 4,
+              20190115);
+  RunResult r = run(GRIB2INPUT_BIN, {"-t", kEcmwfTable, "-o", "case", "a.grib1", "b.grib1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err,
+      "grib2input: the messages the table uses are valid at 2 different times; convert one time per run:\n"
+      "  2019011518 (first in b.grib1: message 1)\n"
+      "  2020011518 (first in a.grib1: message 1)\n");
+  // In one file too, where the listing reads a time once per header that
+  // differs but for the parameter and the level.
+  i2m::testing::write_file("ab.grib1",
+                           i2m::testing::read_file("a.grib1") + i2m::testing::read_file("b.grib1"));
+  RunResult list = run(GRIB2INPUT_BIN, {"--list-times", "a.grib1", "b.grib1", "ab.grib1"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out,
+            "time\t2020011518\t1\t2664\ta.grib1\ntime\t2019011518\t1\t2664\tb.grib1\n"
+            "time\t2020011518\t1\t2664\tab.grib1\ntime\t2019011518\t1\t2664\tab.grib1\n");
 }
 
 TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {

@@ -122,12 +122,99 @@ TEST(Robustness, AFullDiskOrASignalWhileWritingLeavesTheEarlierCase) {
   EXPECT_NE(full.err.find("case/fields_2011101100.bin: write failed: File too large"), std::string::npos)
       << full.err;
   EXPECT_TRUE(files_in("case") == o.earlier);
+  // The same under a plain limit, as a shell or a batch system sets it:
+  // SIGXFSZ would end the decoding child as if the input had crashed it.
+  RunResult limited = bounded("ulimit -f 1024 && exec " + o.command("case"));
+  EXPECT_EQ(limited.status, 2);
+  EXPECT_EQ(limited.err,
+            "grib2input: --levels common leaves out 1 level(s) that not every 3D field has: 20 hPa (no rh)\n"
+            "grib2input: case/fields_2011101100.bin: write failed: File too large\n");
+  EXPECT_TRUE(files_in("case") == o.earlier);
   // SIGTERM while the last file, the control file, is written: the status
   // says so, the temporaries go.
   RunResult term = bounded("env " + kShim + " I2M_FAULT_CALL=write I2M_FAULT_AT=3 I2M_FAULT_SIGNAL=15 " +
                            o.command("case"));
   EXPECT_EQ(term.status, 128 + 15) << term.err;
   EXPECT_TRUE(files_in("case") == o.earlier);
+}
+
+// How a command ended, as its parent sees it: "exit N" or "signal N"; a
+// program that exits with 128 + N after a signal is not one that the
+// signal ended.
+std::string how_it_ends(const std::string& command) {
+  RunResult r = bounded(
+      "python3 -c 'import subprocess, sys; c = subprocess.run(sys.argv[1:]).returncode; "
+      "print(\"signal\" if c < 0 else \"exit\", abs(c))' " +
+      command);
+  return r.out;
+}
+
+// The directories a run makes for its case go again when the case does not
+// come, however the run ends; the signal still ends it.
+TEST(Robustness, TheDirectoriesItMadeGoWhenTheCaseDoesNot) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  Overwrite o(*gfs);
+  struct Fault {
+    std::string before, ends;
+  };
+  for (const Fault& f : std::vector<Fault>{
+           {"env " + kShim + " I2M_FAULT_CALL=write I2M_FAULT_AT=3 I2M_FAULT_SIGNAL=15 ", "signal 15\n"},
+           {"env " + kShim + " I2M_FAULT_CALL=fsync I2M_FAULT_AT=2 I2M_FAULT_SIGNAL=15 ", "signal 15\n"},
+           {"env " + kShim + " I2M_FAULT_CALL=fsync I2M_FAULT_AT=1 I2M_FAULT_ERRNO=5 ", "exit 2\n"},
+           {"env " + kShim + " I2M_FAULT_CALL=rename I2M_FAULT_AT=1 I2M_FAULT_ERRNO=5 ", "exit 2\n"},
+           {"sh -c 'ulimit -f 1024 && exec \"$@\"' - ", "exit 2\n"},
+       }) {
+    SCOPED_TRACE(f.before);
+    EXPECT_EQ(how_it_ends(f.before + o.command("made/deeper")), f.ends);
+    EXPECT_FALSE(std::filesystem::exists("made"));
+    std::filesystem::remove_all("made");
+  }
+}
+
+// Any name a file system allows is a name: bytes that are not UTF-8, a
+// newline, a leading blank or dash (after --), for the input and for the
+// case directory. The case is the one the sample gives under its own name.
+TEST(Robustness, AnyNameAFileSystemAllowsWorks) {
+  auto gfs = sample("gfs.grb");
+  if (!gfs) GTEST_SKIP() << "python-grib-doc sample files not installed";
+  ScopedTempDir tmp;
+  RunResult plain = bounded(q(GRIB2INPUT_BIN) + " -q -t " + q(kGfsTable) + " -o plain " + q(*gfs));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const std::string name : {"g\xff\xfe.grb", "new\nline.grb", " lead.grb", "-dash.grb"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(*gfs, name);
+    const std::string dir = "case " + name;
+    RunResult r = run(GRIB2INPUT_BIN, {"-q", "-t", kGfsTable, "-o", dir, "--", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("probably corrupt"), std::string::npos) << r.err;
+    EXPECT_TRUE(files_in(dir) == files_in("plain"));
+  }
+  RunResult list = run(GRIB2INPUT_BIN, {"--list-times", "g\xff\xfe.grb"});
+  EXPECT_EQ(list.status, 0) << list.out;
+  EXPECT_EQ(list.out, "time\t2011101100\t308\t10512\tg\xff\xfe.grb\n");
+}
+
+// A table is read only when it is a regular file: a FIFO without a writer,
+// a device or a directory is refused at once, by --check-options too, which
+// the batch driver runs before any conversion.
+TEST(Robustness, ATableThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ScopedTempDir tmp;
+  ASSERT_EQ(::mkfifo("t.fifo", 0600), 0);
+  std::filesystem::create_directory("t.dir");
+  struct Case {
+    std::string table, says;
+  };
+  for (const Case& c : {Case{"t.fifo", "t.fifo: is not a regular file, not a mapping table"},
+                        Case{"/dev/null", "/dev/null: is not a regular file, not a mapping table"},
+                        Case{"t.dir", "t.dir: is a directory, not a mapping table"}})
+    for (const char* rest : {"--check-options", "-o case x.grb"}) {
+      SCOPED_TRACE(c.table + " " + rest);
+      RunResult r = bounded(q(GRIB2INPUT_BIN) + " -t " + c.table + " " + rest);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "grib2input: " + c.says + "\n");
+    }
 }
 
 TEST(Robustness, AClosedStandardOutputIsStatusTwoWithTheCaseInPlace) {

@@ -154,6 +154,48 @@ TEST(Assemble, ListsEverythingMissingAtOnce) {
   }
 }
 
+// Products name a field differently (MARS z, the open data gh; soil by a
+// parameter per layer or by one parameter with the layer's number): the
+// first alternative with messages feeds it, the others are only named when
+// none has any.
+TEST(Assemble, AlternativesFeedAFieldFromTheFirstThatHasMessages) {
+  Fixture f;
+  f.table = parse_table(std::string(kTable) +
+                            "z   z   isobaricInhPa pl geopotential -\n"  // line 16
+                            "soilt12 sot * 1:0-10 - -\n"                 // line 17
+                            "topo z surface 0 geopotential -\n",         // line 18
+                        "t.table");
+  f.fields.resize(f.table.entries.size());
+  f.air({1000, 500});
+  f.surface();
+  f.of(16) = f.of(3);
+  for (auto& [p, v] : f.of(16)) v = {v[0] + 1, v[1] + 1};
+  f.of(3).clear();
+  f.of(17) = {{0, {270, 271}}};
+  f.of(11).clear();
+  f.of(18) = {{0, {99, 99}}};  // line 7 has messages too, and comes first
+  Result r = f.run();
+  EXPECT_EQ(r.levels_of(Field::kZ), (std::vector<V>{{3001, 3001}, {3002, 3002}}));
+  // Layers 0-10 (from line 17) and 10-40 (line 12), weighted 10:30.
+  EXPECT_EQ(r.field(Field::kSoilt12)[0], (10 * 270.0f + 30 * 284.0f) / 40);
+  EXPECT_EQ(r.field(Field::kTopo), (V{7, 7}));
+
+  f.of(16).clear();
+  f.of(17).clear();
+  try {
+    f.run();
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    std::string what = e.what();
+    for (const char* item :
+         {"\n  z: no message (table lines 3: z gh isobaricInhPa pl - - or 16: z z "
+          "isobaricInhPa pl geopotential -)",
+          "\n  soilt12: no message (table lines 11: soilt12 t depthBelowLandLayer 0-10 - - or "
+          "17: soilt12 sot * 1:0-10 - -)"})
+      EXPECT_NE(what.find(item), std::string::npos) << item << " in " << what;
+  }
+}
+
 TEST(Assemble, FillsMissingLevelsAsAsked) {
   Fixture f;
   f.air({1000, 850, 500});

@@ -93,6 +93,12 @@ TEST(Table, ReportsTheLineAndTheFault) {
            {6, "rh r isobaricInhPa pl percent from-rh", "from-rh is for field q only"},
            {6, "rh r isobaricInhPa pl percent maybe", "unknown fallback \"maybe\""},
            {6, "u u isobaricInhPa pl - -", "line 6: field u is already given on line 2"},
+           {6, "u u isobaricInhPa pl - flag", "line 6: field u is already given on line 2"},
+           {12, "z z isobaricInhPa pl geopotential flag",
+            "line 12: field z: every alternative needs the same fallback as on line 4"},
+           {12, "soilt12 sot * x:0-10 - -", "is not N:TOP-BOTTOM with a layer number N"},
+           {12, "soilt12 sot * 1: - -", "soil layer number without a layer TOP-BOTTOM"},
+           {12, "topo z surface 1:0-10 geopotential -", "cannot have a layer"},
        }) {
     try {
       parse_table(replace_line(kMinimal, b.line, b.text), "x.table");
@@ -105,17 +111,34 @@ TEST(Table, ReportsTheLineAndTheFault) {
   }
 }
 
+TEST(Table, ReadsAlternativesAndNumberedSoilLayers) {
+  Table t = parse_table(replace_line(replace_line(kMinimal, 12, "z z isobaricInhPa pl geopotential -"), 17,
+                                     "soilm34 vsw * 3:40-100 - -"),
+                        "x.table");
+  ASSERT_EQ(t.of(Field::kZ).size(), 2u);
+  EXPECT_EQ(t.of(Field::kZ)[1]->conversion, Conversion::kGeopotential);
+  const Entry& vsw = *t.of(Field::kSoilm34)[0];
+  EXPECT_EQ(vsw.layer_number, 3);
+  EXPECT_EQ(*vsw.layer, (std::array<double, 2>{40, 100}));
+  EXPECT_FALSE(t.of(Field::kSoilm12)[0]->layer_number);
+}
+
 TEST(Table, NamesEveryFieldItLacksAtOnce) {
   std::string text = replace_line(replace_line(kMinimal, 7, "# no q"), 17, "");
   EXPECT_THROW_MSG(parse_table(text, "x.table"), ContentError, "x.table: no entry for field(s) q, soilm34");
 }
 
 TEST(Table, ShippedTablesParse) {
-  for (const char* name : {"gfs.table", "ecmwf.table"}) {
-    Table t = read_table(std::string(I2M_TABLE_DIR) + "/" + name);
-    EXPECT_EQ(t.entries.size(), 18u) << name;
+  struct Shipped {
+    const char* name;
+    std::size_t entries, per_soil_field;  // two layers, each with its alternatives
+  };
+  for (const Shipped& s : {Shipped{"gfs.table", 18, 2}, Shipped{"ecmwf.table", 28, 4},
+                           Shipped{"era5.table", 26, 4}, Shipped{"ifs-open.table", 27, 4}}) {
+    Table t = read_table(std::string(I2M_TABLE_DIR) + "/" + s.name);
+    EXPECT_EQ(t.entries.size(), s.entries) << s.name;
     for (Field f : {Field::kSoilt12, Field::kSoilt34, Field::kSoilm12, Field::kSoilm34})
-      EXPECT_EQ(t.of(f).size(), 2u) << name;
+      EXPECT_EQ(t.of(f).size(), s.per_soil_field) << s.name;
   }
 }
 

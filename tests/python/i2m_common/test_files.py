@@ -1,8 +1,12 @@
 import errno
 import os
+import signal
+import stat
+import tempfile
 
 import pytest
 
+from i2m_common import interrupt
 from i2m_common.files import NotRegularFile, OutputError, read_regular, staged, write_atomic
 
 
@@ -47,3 +51,48 @@ def test_only_regular_files_are_read(tmp_path, make, follow, fault):
         with pytest.raises(OSError) as e:
             read_regular(tmp_path / "name", 4, follow)
         assert e.value.errno == fault
+
+
+@pytest.mark.parametrize("umask, mode", [(0o022, 0o644), (0o077, 0o600), (0o002, 0o664)])
+def test_a_staged_output_takes_the_mode_of_the_umask(tmp_path, umask, mode):
+    saved = os.umask(umask)
+    try:
+        write_atomic(tmp_path / "out", "x")
+    finally:
+        os.umask(saved)
+    assert stat.S_IMODE(os.stat(tmp_path / "out").st_mode) == mode
+
+
+@pytest.fixture
+def signals_raise():
+    """Ending signals raise Interrupted in this process for the test."""
+    saved = {s: signal.getsignal(s) for s in interrupt.ENDING}
+    mask = signal.pthread_sigmask(signal.SIG_BLOCK, [])
+    interrupt.raise_on_signals()
+    yield
+    for s, handler in saved.items():
+        signal.signal(s, handler)
+    signal.pthread_sigmask(signal.SIG_SETMASK, mask)
+
+
+@pytest.mark.parametrize("when", ["writing", "just made"])
+def test_a_signal_leaves_no_temporary(tmp_path, monkeypatch, signals_raise, when):
+    out = tmp_path / "o.png"
+    out.write_text("earlier")
+    if when == "just made":
+        # The signal comes as the temporary is made, before its name is known.
+        made = tempfile.mkstemp
+
+        def then_signal(*args, **kwargs):
+            found = made(*args, **kwargs)
+            os.kill(os.getpid(), signal.SIGTERM)
+            return found
+
+        monkeypatch.setattr(tempfile, "mkstemp", then_signal)
+    with pytest.raises(interrupt.Interrupted) as e:
+        with staged(out) as temporary:
+            with open(temporary, "w") as f:
+                f.write("half")
+            os.kill(os.getpid(), signal.SIGHUP)
+    assert e.value.signum == (signal.SIGTERM if when == "just made" else signal.SIGHUP)
+    assert os.listdir(tmp_path) == ["o.png"] and out.read_text() == "earlier"

@@ -88,12 +88,19 @@ def test_faults_are_one_line_and_a_status(here, capsys, args, status, line):
     (["profile", "fx.MULwrk"], "one of the arguments -p/--point --latlon is required"),
     (["map", "fx.MULwrk", "tp", "--time", "now"], "argument --time: 'now' is not a time YYYYMMDDHH"),
     (["export", "fx.MULwrk"], "the following arguments are required: -o/--output"),
+    # An empty name is no name: not the default one in its place.
+    (["map", "fx.MULwrk", "tp", "--level", "975", "-o", ""], "argument -o/--output: an empty name"),
+    (["map", "fx.MULwrk", "tp", "--level", "975", "-d", ""], "argument -d/--directory: an empty name"),
+    (["profile", "fx.MULwrk", "-p", "1,1", "-o", ""], "argument -o/--output: an empty name"),
+    (["sounding", "fx.MULwrk", "-p", "1,1", "-o", ""], "argument -o/--output: an empty name"),
+    (["export", "fx.MULwrk", "-o", ""], "argument -o/--output: an empty name"),
 ])
 def test_usage_errors_name_the_command(here, capsys, args, line):
     assert status_of(args) == 2
     err = capsys.readouterr().err
     assert err.startswith(f"Usage: i2m-view {args[0]} ")
     assert err.endswith(f"i2m-view {args[0]}: {line}\n")
+    assert sorted(os.listdir(here)) == ["fx.MULwrk", "fx.MULwrk.gdsinfo"]
 
 
 def test_a_file_that_shrinks_while_it_is_drawn_is_status_2(here, capsys, monkeypatch):
@@ -127,7 +134,7 @@ def _made_without_memory():
 def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch, error):
     import i2m_view.plot
 
-    def exhausted(*_args):
+    def exhausted(*_args, **_options):
         raise error
 
     monkeypatch.setattr(i2m_view.plot, "plot_map", exhausted)
@@ -138,7 +145,7 @@ def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch, error
 def test_other_library_errors_are_not_out_of_memory(here, monkeypatch):
     import i2m_view.plot
 
-    def plot_map(*_args):
+    def plot_map(*_args, **_options):
         raise RuntimeError("In FT2Font: Could not set the fontsize (invalid argument; error code 0x6)")
 
     monkeypatch.setattr(i2m_view.plot, "plot_map", plot_map)
@@ -237,7 +244,7 @@ def test_help_shows_every_command_and_option(capsys):
     with pytest.raises(SystemExit):
         main(["--help"])
     text = capsys.readouterr().out
-    assert text.startswith("Usage: i2m-view map WORK_FILE FIELD ")
+    assert text.startswith("Usage: i2m-view map WORK_FILE... FIELD")
     for command, sub in _commands().items():
         assert f"   or: i2m-view {command} " in text or text.startswith(f"Usage: i2m-view {command} ")
         for action in sub._actions:

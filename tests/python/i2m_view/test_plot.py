@@ -1,6 +1,9 @@
 import struct
 
+import numpy as np
 import pytest
+
+import fixture
 
 from i2m_view import names, open_work_file
 from i2m_view.plot import MAP_SIZE, PROFILE_SIZE, map_figure, plot_map, plot_profile
@@ -40,10 +43,10 @@ def test_profile_is_a_png_of_the_fixed_size(work_file, tmp_path):
 
 
 @pytest.mark.parametrize("var, level, title", [
-    ("tp", 975.0, "Air temperature (K) at 975 hPa, valid 2011-10-11 06 UTC"),
+    ("tp", 975.0, "Air temperature (°C) at 975 hPa, valid 2011-10-11 06 UTC"),
     ("mslp", None, "Mean sea-level pressure (hPa), valid 2011-10-11 06 UTC"),
-    ("soilt1", None, "Soil temperature, layer 1 (K), valid 2011-10-11 06 UTC"),
-    ("soilm3", None, "Soil moisture, layer 3 (fraction), valid 2011-10-11 06 UTC"),
+    ("soilt1", None, "Soil temperature, layer 1, 0-40 cm (°C), valid 2011-10-11 06 UTC"),
+    ("soilm3", None, "Soil moisture, layer 3, 40-200 cm (fraction), valid 2011-10-11 06 UTC"),
     ("lsm", None, "Land-sea mask, valid 2011-10-11 06 UTC"),
 ])
 def test_title_names_field_level_time_and_unit(work_file, var, level, title):
@@ -65,7 +68,7 @@ def test_soil_maps_mask_the_sea(work_file):
     labels = [t.get_text() for t in ax.get_legend().get_texts()]
     assert "sea (land-sea mask 0), not shown" in labels
     assert "0.0, empty soil cell: 2 points" in labels
-    assert ax.get_title().endswith("over land: min 281.676, max 288.825, mean 285.25 K")
+    assert ax.get_title().endswith("over land: min 8.52596, max 15.675, mean 12.1005 °C; depths from gfs.table")
     fig, _ = map_figure(open_work_file(work_file), "topo")
     assert "sea (land-sea mask 0), not shown" not in [t.get_text() for t in fig.axes[0].get_legend().get_texts()]
 
@@ -80,3 +83,31 @@ def test_fields_go_by_their_grib_and_cf_names(name, var):
 def test_soil_temperature_names_no_layer():
     with pytest.raises(ValueError, match="no field 'soil_temperature'"):
         names.resolve("soil_temperature")
+
+
+@pytest.mark.parametrize("var, first", [("uw", 1), ("ht", 2 * 3 + 1), ("tp", 4 * 3 + 1)])
+def test_the_subtitle_names_the_record_drawn(work_file, var, first):
+    r = fixture.records()
+    for k, level in enumerate((1000.0, 975.0, 950.0)):
+        fig, _ = map_figure(open_work_file(work_file), var, level, kelvin=True, scale="own")
+        title = fig.axes[0].get_title()
+        assert title.startswith(f"fx.MULwrk, record {first + k}:  "), title
+        # The values drawn are those of that record.
+        values = r[first + k - 1].astype(np.float64)
+        values = values[(values != -99999.0) & np.isfinite(values)]
+        assert f"min {values.min():.6g}, max {values.max():.6g}" in title
+    fig, _ = map_figure(open_work_file(work_file), "soilm4")
+    assert fig.axes[0].get_title().startswith("fx.MULwrk, record 27:  ")
+
+
+def test_the_profile_shows_the_height_against_the_standard_atmosphere(work_file, monkeypatch):
+    from i2m_view import plot
+    assert plot.standard_height([1000, 850, 500, 250, 100, 50, 10]).round().tolist() == [
+        111, 1457, 5574, 10363, 16180, 20576, 31055]  # ICAO's table
+    monkeypatch.setattr(plot, "_save", lambda fig, output: fig)
+    fig = plot_profile(open_work_file(work_file), 2, 3)
+    ds = open_work_file(work_file).isel(lat=2, lon=1)
+    temperature, height = fig.axes[1].lines[0], fig.axes[3].lines[0]
+    np.testing.assert_allclose(temperature.get_xdata(), ds["tp"].values - 273.15, rtol=1e-6)
+    np.testing.assert_allclose(height.get_xdata(), ds["ht"].values - plot.standard_height([1000, 975, 950]))
+    assert [a.get_xlabel() for a in fig.axes[1::2]] == ["Temperature (°C)", "Height − ICAO standard (m)"]

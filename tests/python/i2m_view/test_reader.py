@@ -106,11 +106,24 @@ def test_a_known_time_leads_every_field(work_file, tmp_path):
     ("today\n", None),
     ("", None),
     ("\x00\xff" * 200, None),
+    # Every byte counts, after the 256th too; blanks are spaces and tabs only.
+    ("\t2011101106\t\n", "2011-10-11T06"),
+    ("2011101106" + " " * 4000 + "\n", "2011-10-11T06"),
+    ("2011101106" + " " * 300 + "x\n", None),
+    ("2011101106" + " " * 5000 + "\n", None),
+    ("2011101106\xa0\n", None),
+    ("\xa02011101106\n", None),
+    ("\x1c2011101106\n", None),
+    ("2011101106\x0b\n", None),
+    ("2011101106\x00", None),
+    ("2011101106\n\n", None),
+    ("2011101106\n2011101112\n", None),
+    ("\n2011101106\n", None),
 ])
 def test_adate_is_read_strictly_else_ignored_with_a_warning(work_file, tmp_path, adate, time):
     (tmp_path / "adate.txt").write_bytes(adate.encode("latin-1"))
     if time is None:
-        with pytest.warns(TimeWarning, match=r"adate.txt: .* is not a time YYYYMMDDHH; the time is left out"):
+        with pytest.warns(TimeWarning, match=r"adate.txt: .*not a time YYYYMMDDHH; the time is left out"):
             ds = open_work_file(work_file)
         assert "time" not in ds.dims
     else:
@@ -163,13 +176,16 @@ def test_explicit_grid_description_file(work_file, tmp_path):
         open_work_file(work_file)
 
 
-def test_work_file_of_the_wrong_size(work_file):
+@pytest.mark.parametrize("size, holds", [(26 * 48, "; the file holds 26 records"),
+                                         (28 * 48, "; the file holds 28 records"),  # one record more
+                                         (27 * 48 + 4, ""), (27 * 48 - 4, ""), (0, "; the file holds 0 records")])
+def test_work_file_of_the_wrong_size(work_file, size, holds):
     with open(work_file, "r+b") as f:
-        f.truncate(26 * 48)
+        f.truncate(size)
     with pytest.raises(WorkFileError) as e:
         open_work_file(work_file)
-    assert str(e.value).endswith("1248 bytes, but " + str(work_file) + ".gdsinfo describes 27 records of 48 bytes,"
-                                 " 1296 bytes; the file holds 26 records")
+    assert str(e.value).endswith(f"{size} bytes, but {work_file}.gdsinfo describes 27 records of 48 bytes, "
+                                 f"1296 bytes{holds}")
 
 
 def test_grid_description_that_does_not_parse(work_file, tmp_path):
