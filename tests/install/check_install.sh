@@ -83,6 +83,9 @@ i2m-view map europe/fields_2011101100.bin.MULwrk tp --level 850 -o tp.png > /dev
 [[ -s tp.png ]] || fail "i2m-view wrote no picture"
 convert-many -o cases "$gfs" -- --table gfs --window 20,60,-30,40 > summary.txt 2> /dev/null ||
   fail "installed convert-many: $(cat summary.txt)"
-convert-many --prepare -o prepared "$gfs" -- --table gfs | grep -q "$prefix/share/input2modeldata/slurm/convert-array.sbatch" ||
+# grep reads it all: grep -q would stop at the line, and the lines after it
+# end convert-many with a broken pipe whenever it has not written them yet.
+convert-many --prepare -o prepared "$gfs" -- --table gfs |
+  grep "$prefix/share/input2modeldata/slurm/convert-array.sbatch" > /dev/null ||
   fail "convert-many --prepare does not name the installed Slurm script"
 echo "check_install: $deb and the installed tools work"
