@@ -23,6 +23,7 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
+         share/input2modeldata/tables/era5.table share/input2modeldata/tables/ifs-open.table \
          lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_common/_version.py \
          lib/python3/dist-packages/i2m_batch/convert_many.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
