@@ -69,8 +69,9 @@ def write_netcdf(ds, nc_path, command):
             out.dump_to_store(xr.backends.NetCDF4DataStore(nc), unlimited_dims=["time"])
         finally:
             image = nc.close()
-    except RuntimeError as e:
-        # The image touches no disk: the library failing on it has run out of memory.
+    except (RuntimeError, OSError) as e:
+        # The image touches no disk: the library failing on it has run out of
+        # memory, whether it says so or not ("Not a valid ID" as it starts).
         raise MemoryError(f"NetCDF: {e}") from None
     with staged(nc_path) as temporary:
         write_all(temporary, image)

@@ -6,9 +6,9 @@
 # --levels names the batch's, and --fill then fills the gap); an expected
 # series with a time absent, one whose file is cut short (failed, then ok
 # once mended) and a file outside it refused; the times beside each pair,
-# which the viewer reads; the docs/python.md loop as printed, whose exports
-# CDO and NCO join keeping each time's reference time; the manifest's table,
-# levels and stages.
+# which the viewer reads; the docs/python.md example as printed, whose
+# exports CDO and NCO join keeping each time's reference time; the
+# manifest's table, levels and stages.
 # Usage: forecast_test.sh BINDIR SCRIPTS SAMPLES. Exit 77: skipped.
 set -u
 bin=$1 scripts=$2 samples=$3
@@ -71,19 +71,21 @@ i2m-view profile "$(pair 2011101106)" -p 3,3 -o profile.png > /dev/null 2> err.t
 expect_status 0 $? "i2m-view profile on a batch's pair"
 [[ ! -s err.txt ]] || fail "i2m-view profile: $(cat err.txt)"
 
-# The docs/python.md loop as printed, on three times of this batch.
-awk '/^    for t in 2011101100 /, /^$/' "$src/docs/python.md" | sed 's/^    //' > loop.sh
-[[ -s loop.sh ]] || fail "no loop in docs/python.md"
-bash -e loop.sh > loop.txt 2>&1
-expect_status 0 $? "the docs/python.md loop: $(cat loop.txt)"
-grep -q Warning loop.txt && fail "CDO or NCO warned: $(cat loop.txt)"
-PYTHONPATH=$bin/staged/python /usr/bin/python3 - <<'EOF' || fail "the merged files do not keep each time's reference time"
+# The docs/python.md example as printed: the two GFS samples, their exports joined by CDO and NCO.
+awk '/^    convert-many -q -o cases -d /, /^$/' "$src/docs/python.md" | sed 's/^    //' > example.sh
+[[ -s example.sh ]] || fail "no example in docs/python.md"
+mkdir example
+(cd example && bash -e ../example.sh > ../example.txt 2>&1)
+expect_status 0 $? "the docs/python.md example: $(cat example.txt)"
+grep -q Warning example.txt && fail "CDO or NCO warned: $(cat example.txt)"
+(cd example && PYTHONPATH=$bin/staged/python /usr/bin/python3 - <<'EOF') || fail "the merged files do not keep each time's reference time"
 import numpy as np, xarray as xr
-want = [np.datetime64(f"2011-10-08T{h}", "ns") for h in ("00", "06", "12")]
-for name, period in (("merged_cdo.nc", "leadtime"), ("merged_nco.nc", "forecast_period")):
+references = [np.datetime64("2011-01-10T12", "ns"), np.datetime64("2011-10-08T00", "ns")]
+periods = [np.timedelta64(120, "h"), np.timedelta64(72, "h")]
+for name, period in (("cdo_fields.nc", "leadtime"), ("nco_fields.nc", "forecast_period")):
     with xr.open_dataset(name) as ds:
-        np.testing.assert_array_equal(ds["forecast_reference_time"].values, want, name)
-        np.testing.assert_array_equal(ds[period].values, [np.timedelta64(72, "h")] * 3, name)
+        np.testing.assert_array_equal(ds["forecast_reference_time"].values, references, name)
+        np.testing.assert_array_equal(ds[period].values, periods, name)
 with xr.open_mfdataset("fields_*.nc") as ds:
     assert {"forecast_reference_time", "forecast_period"} <= set(ds.coords), ds
 EOF

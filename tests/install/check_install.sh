@@ -23,6 +23,7 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
+         share/input2modeldata/tables/era5.table share/input2modeldata/tables/ifs-open.table \
          lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_common/_version.py \
          lib/python3/dist-packages/i2m_batch/convert_many.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
@@ -90,6 +91,9 @@ i2m-view map europe/fields_2011101100.bin.MULwrk tp --level 850 -o tp.png > /dev
 [[ -s tp.png ]] || fail "i2m-view wrote no picture"
 convert-many -o cases "$gfs" -- --table gfs --window 20,60,-30,40 > summary.txt 2> /dev/null ||
   fail "installed convert-many: $(cat summary.txt)"
-convert-many --prepare -o prepared "$gfs" -- --table gfs | grep -q "$prefix/share/input2modeldata/slurm/convert-array.sbatch" ||
+# grep reads it all: grep -q would stop at the line, and the lines after it
+# end convert-many with a broken pipe whenever it has not written them yet.
+convert-many --prepare -o prepared "$gfs" -- --table gfs |
+  grep "$prefix/share/input2modeldata/slurm/convert-array.sbatch" > /dev/null ||
   fail "convert-many --prepare does not name the installed Slurm script"
 echo "check_install: $deb and the installed tools work"

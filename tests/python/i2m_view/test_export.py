@@ -134,3 +134,18 @@ def test_python_call_takes_adate_and_writes_whole(work_file, tmp_path):
         assert "forecast_reference_time" not in back
         assert f": i2m_view.export({str(work_file)!r}, {str(out)!r}) (i2m-view " in back.attrs["history"]
     assert sorted(os.listdir(tmp_path)) == ["adate.txt", "fx.MULwrk", "fx.MULwrk.gdsinfo", "fx.nc"]
+
+
+# The NetCDF library failing on the image in memory, as it does when memory
+# runs out: at its start or while it writes.
+@pytest.mark.parametrize("error", [OSError(-33, "NetCDF: Not a valid ID"), RuntimeError("NetCDF: HDF error")])
+def test_the_library_failing_in_memory_is_out_of_memory(work_file, tmp_path, monkeypatch, capsys, error):
+    monkeypatch.chdir(tmp_path)
+
+    def failing(*_args, **_kwargs):
+        raise error
+
+    monkeypatch.setattr(netCDF4, "Dataset", failing)
+    assert main(["export", "fx.MULwrk", "--time", "2011101100", "-o", "fx.nc"]) == 1
+    assert capsys.readouterr().err == "i2m-view: out of memory\n"
+    assert sorted(os.listdir(tmp_path)) == ["fx.MULwrk", "fx.MULwrk.gdsinfo"]
