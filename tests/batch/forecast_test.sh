@@ -18,7 +18,7 @@ for tool in cdo ncrcat grib_filter; do
   command -v $tool > /dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
 cm=$scripts/convert-many
-export PATH=$bin/staged/bin:$PATH MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
+export PATH=$bin/staged/bin:$bin:$PATH MPLBACKEND=Agg PYTHONDONTWRITEBYTECODE=1
 make_times in
 echo 'if (!(shortName is "r" && level == 500)) { write; }' > no_rh500.rules
 grib_filter -o in/no_rh500_12.grb no_rh500.rules in/gfs_12.grb
