@@ -147,9 +147,9 @@ def _resources(o: Options, times: dict[str, Planned]) -> memory.Plan:
         found = memory.plan(o.jobs, user, None if o.hosts else memory.cores(),
                             lambda n: max(_need(t, n) for t in times.values()), memory.available())
     for t in times.values():
-        mine = grib_options.value(t.options, "j", "threads") is None
-        t.threads = found.threads if mine else None
-        t.need = _need(t, found.threads if mine else int(grib_options.value(t.options, "j", "threads") or 1))
+        own = grib_options.value(t.options, "j", "threads")
+        t.threads = None if own else found.threads
+        t.need = _need(t, int(own) if own and own.isdigit() else found.threads)
     return found
 
 
