@@ -384,7 +384,7 @@ TEST(InspectEndToEnd, AFifoSwappedInAtTheOpenIsRefused) {
     write_fixture(synthetic_fixture(), "b.MULwrk");
     // A sanitized tool would refuse a library loaded ahead of its runtime.
     std::vector<std::string> args = {
-        std::string("LD_PRELOAD=") + INSPECT_FIFO_SHIM, "I2M_FIFO_AT=" + c.swapped,
+        std::string("LD_PRELOAD=") + I2M_FAULT_SHIM, "I2M_FAULT_FIFO=" + c.swapped,
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0",
         kBinary};
