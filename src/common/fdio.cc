@@ -34,15 +34,6 @@ void refuse_nul(const std::string& path) {
 }
 }  // namespace
 
-UniqueFd open_for_reading(const std::string& path) {
-  refuse_nul(path);
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  return UniqueFd(fd);
-}
-
 UniqueFd open_for_writing(const std::string& path) {
   refuse_nul(path);
   int fd;

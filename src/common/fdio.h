@@ -33,9 +33,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Opens `path` for reading.
-UniqueFd open_for_reading(const std::string& path);
-
 // Creates `path` or truncates an existing file, for writing.
 UniqueFd open_for_writing(const std::string& path);
 

@@ -37,8 +37,7 @@ OpenedInput open_nonblocking(const std::string& path, const InputKinds& kinds);
 
 // Opens `path` for reading without waiting for anything: a FIFO, a device or
 // a socket is refused (IoError "not a regular file") instead of blocking the
-// open or the reads. A directory opens and fails at its first read, as with
-// open_for_reading.
+// open or the reads. A directory opens and fails at its first read.
 UniqueFd open_regular_for_reading(const std::string& path);
 
 }  // namespace i2m
