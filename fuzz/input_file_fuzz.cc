@@ -4,7 +4,6 @@
 // reading takes a piece of rows at a time equals its record as a sequential
 // reader reads it whole, and the values at grid point (1, 1) that the first
 // reading took are those of the records.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -17,7 +16,6 @@
 #include "convert/input/read_input_fields.h"
 #include "convert/run_config.h"
 #include "convert/work_arrays.h"
-#include "format/constants.h"
 #include "format/input_reader.h"
 #include "format/input_records.h"
 #include "fuzz_support.h"

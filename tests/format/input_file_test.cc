@@ -1,6 +1,5 @@
 // The input field file's writer and reader agree on the framing, the byte
 // order and the row order.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>

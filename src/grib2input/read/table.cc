@@ -7,8 +7,6 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/open_nonblocking.h"
-#include "format/constants.h"
-#include "grib2input/narrow.h"
 
 namespace i2m::grib {
 

@@ -3,7 +3,6 @@
 // from ecCodes' own decoding of the same message.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <eccodes.h>
 #include <filesystem>
 #include <gtest/gtest.h>
