@@ -10,7 +10,6 @@
 // as a preceding job in operations would.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>

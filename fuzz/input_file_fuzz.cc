@@ -4,7 +4,6 @@
 // reading takes a piece of rows at a time equals its record as a sequential
 // reader reads it whole, and the values at grid point (1, 1) that the first
 // reading took are those of the records.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -13,10 +12,10 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "convert/input/read_input_fields.h"
 #include "convert/run_config.h"
 #include "convert/work_arrays.h"
-#include "format/constants.h"
 #include "format/input_reader.h"
 #include "format/input_records.h"
 #include "fuzz_support.h"
@@ -30,7 +29,7 @@ void compare_with_whole_records(const std::string& path, const i2m::RunConfig& c
                                 const i2m::InputFields& in) {
   const int32_t nz = cfg.nz < 0 ? 0 : cfg.nz;
   const std::size_t nxy = wa.nx() * wa.ny();
-  i2m::UniqueFd fd = i2m::open_for_reading(path);
+  i2m::UniqueFd fd = i2m::open_regular_for_reading(path);
   i2m::RecordReader whole(fd.get(), path, cfg.nx, cfg.ny, i2m::input_record_count(nz));
   for (const i2m::InputGroup& g : i2m::kInputGroups) {
     const auto n = static_cast<int32_t>(i2m::records_in(g, nz));

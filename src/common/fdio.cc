@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/failure.h"
@@ -34,34 +33,6 @@ void refuse_nul(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw IoError(path, "file name holds a NUL character");
 }
 }  // namespace
-
-UniqueFd open_for_reading(const std::string& path) {
-  refuse_nul(path);
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  return UniqueFd(fd);
-}
-
-UniqueFd open_regular_for_reading(const std::string& path) {
-  refuse_nul(path);
-  int fd;
-  // O_NONBLOCK: the open of a FIFO without a writer returns at once.
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  UniqueFd owned(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw IoError(path, "not a regular file");
-  // Reads of a regular file never wait; the flag would only mislead a later
-  // reader of the descriptor.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    throw IoError::from_errno(path, "cannot open for reading", errno);
-  return owned;
-}
 
 UniqueFd open_for_writing(const std::string& path) {
   refuse_nul(path);

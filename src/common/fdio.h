@@ -33,15 +33,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Opens `path` for reading.
-UniqueFd open_for_reading(const std::string& path);
-
-// Opens `path` for reading without waiting for anything: a FIFO, a device
-// or a socket is refused (IoError "not a regular file") instead of blocking
-// the open or the reads. A directory opens and fails at its first read, as
-// with open_for_reading.
-UniqueFd open_regular_for_reading(const std::string& path);
-
 // Creates `path` or truncates an existing file, for writing.
 UniqueFd open_for_writing(const std::string& path);
 

@@ -35,6 +35,9 @@ class RecordReader {
   // there. Extra payload values are skipped. Throws ContentError naming the
   // record when the file ends early or the record is malformed, IoError when
   // the file cannot be read; the field then holds whatever had arrived.
+  // The converter reads by scan, read_rows_at and read_records_at instead:
+  // this plain reading is the reference the input file's fuzz target and
+  // tests hold those to.
   void read(float* field, Decode decode = load_be_floats_in_place);
 
   // Goes through the next record as read does, checking its framing, but

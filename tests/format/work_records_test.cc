@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "format/work_records.h"
 #include "support/temp_dir.h"
 #include "support/throw_message.h"
@@ -27,7 +28,7 @@ TEST(WorkRecords, ValuesAreLittleEndianAndReadBackByPosition) {
     close_checked(fd, "w.MULwrk");
   }
   EXPECT_EQ(read_file("w.MULwrk").substr(0, 8), std::string("\x00\x00\x80\x3f\x80\x4f\xc3\xc7", 8));
-  UniqueFd fd = open_for_reading("w.MULwrk");
+  UniqueFd fd = open_regular_for_reading("w.MULwrk");
   std::vector<float> back(3);
   read_work_values(fd.get(), 4, back.data(), 3, "w.MULwrk");
   for (std::size_t n = 0; n < 3; ++n)

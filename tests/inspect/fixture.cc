@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -44,6 +43,11 @@ void fill_surface(Fixture& f, int32_t i, int32_t j, float psfc) {
 }
 
 }  // namespace
+
+void each_point(Fixture& f, int64_t r, const std::function<float(float)>& change) {
+  for (int32_t j = 1; j <= f.ny; ++j)
+    for (int32_t i = 1; i <= f.nx; ++i) f.at(r, i, j) = change(f.at(r, i, j));
+}
 
 Fixture clean_fixture() {
   Fixture f = empty_fixture(4, 3, {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 255});

@@ -20,7 +20,11 @@
 // Apart from those, I2M_FAIL_CLOSE_SIZE makes close() of a regular file open
 // for writing whose size is that byte count close it but report EIO, the way
 // a file system that defers its errors does (NFS, quotas), whatever name the
-// file is written under.
+// file is written under; and I2M_FAULT_FIFO replaces the file of that name by
+// a FIFO just before the program opens it, as a program swapping the name
+// between a look and the open would. An open of it that could block (without
+// O_NONBLOCK; nothing ever writes to the FIFO) ends the program at once with
+// status 97 and a line that says so, instead of holding the test.
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -102,9 +106,22 @@ bool maybe_fault(const char* call, bool matches, const char* path = nullptr) {
   return false;
 }
 
+void swap_in_fifo(const char* path, int flags) {
+  const char* at = std::getenv("I2M_FAULT_FIFO");
+  if (at == nullptr || std::strcmp(at, path) != 0) return;
+  next<int (*)(const char*)>("unlink")(path);
+  mkfifo(path, 0600);
+  if ((flags & O_NONBLOCK) == 0) {
+    static const char kLine[] = "fault_shim: a blocking open of a FIFO\n";
+    (void)!next<WriteFn>("write")(2, kLine, sizeof kLine - 1);
+    _exit(97);
+  }
+}
+
 int open_with(const char* name, const char* path, int flags, va_list ap) {
   const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   const mode_t mode = creates ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+  swap_in_fifo(path, flags);
   maybe_fault("open", creates, path);
   return next<OpenFn>(name)(path, flags, mode);
 }

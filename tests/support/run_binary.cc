@@ -1,6 +1,5 @@
 #include "support/run_binary.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>

@@ -6,6 +6,7 @@
 #include "common/fdio.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "common/open_nonblocking.h"
 #include "format/control_file.h"
 
 namespace i2m {

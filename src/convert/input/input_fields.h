@@ -4,7 +4,6 @@
 // fields a piece of rows at a time, each value finished as it arrives.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>

@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/fdio.h"
 #include "common/listout.h"
+#include "common/open_nonblocking.h"
 #include "convert/input/input_watch.h"
 #include "format/constants.h"
 #include "format/input_reader.h"

@@ -1,8 +1,5 @@
 #include "convert/output/write_grid_description.h"
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "grib2input/read/assemble.h"
 #include "grib2input/read/window.h"
 

@@ -2,7 +2,7 @@
 // date file, the input field file and the two standard-input lines.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>

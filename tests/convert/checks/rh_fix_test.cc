@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <limits>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
 
 namespace i2m {
 namespace {

@@ -13,12 +13,9 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/byteorder.h"
-#include "common/failure.h"
 #include "common/fdio.h"
 #include "format/chain_names.h"
 #include "format/constants.h"

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <thread>

@@ -1,7 +1,6 @@
 #include "convert/output/work_file.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

@@ -8,16 +8,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 
 #include "format/chain_names.h"
 #include "grib2input/e2e/e2e_support.h"
+#include "support/lines.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
 namespace {
 
 using namespace testing;
+using i2m::testing::lines_of;
 using i2m::testing::read_file;
 using i2m::testing::ScopedTempDir;
 using i2m::testing::write_file;
@@ -62,13 +63,6 @@ TEST(Plausibility, RealCasesPassWithoutWarning) {
       EXPECT_EQ(check.err, "");
     }
   }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> r;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
 }
 
 std::string joined(const std::vector<std::string>& lines) {

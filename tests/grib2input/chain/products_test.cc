@@ -111,15 +111,8 @@ void write(const std::string& path, const Encoding& e, const Field& f, const Sou
   ASSERT_EQ(codes_set_long(h, "dataTime", e.time), 0);
   ASSERT_EQ(codes_set_long(h, "step", e.step), 0);
   // The sample's grid, 2.5 degrees, rows from 90 N southward.
-  ASSERT_EQ(codes_set_long(h, "Ni", 144), 0);
-  ASSERT_EQ(codes_set_long(h, "Nj", 73), 0);
-  ASSERT_EQ(codes_set_long(h, "jScansPositively", 0), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", 90), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", -90), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", e.from_180w ? -180 : 0), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", e.from_180w ? 177.5 : 357.5), 0);
-  ASSERT_EQ(codes_set_double(h, "iDirectionIncrementInDegrees", 2.5), 0);
-  ASSERT_EQ(codes_set_double(h, "jDirectionIncrementInDegrees", 2.5), 0);
+  ASSERT_NO_FATAL_FAILURE(
+      set_grid(h, {144, 73, 90, -90, e.from_180w ? -180.0 : 0.0, e.from_180w ? 177.5 : 357.5, 2.5}));
   std::vector<double> v(s.values.size());
   for (std::size_t r = 0; r < 73; ++r)
     for (std::size_t c = 0; c < 144; ++c) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/version.h"
 #include "format/chain_names.h"
 #include "format/exit_status.h"
 #include "grib2input/driver/entry.h"
-#include "grib2input/errors.h"
 #include "grib2input/read/table_file.h"
 
 namespace i2m::grib {

@@ -1,7 +1,6 @@
 // grib2input on an operator's bad day: inputs that could block it, a kill
 // or a full disk while it writes its case, too little memory for its
 // decoder.
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/failure.h"
 #include "format/chain_names.h"
 #include "format/exit_status.h"
 
