@@ -52,6 +52,8 @@ IoError IoError::from_errno(std::string_view file, std::string_view fault, int e
 
 ContentError::ContentError(std::string_view file, std::string_view fault) : FileFault(file, fault) {}
 
+OverflowError::OverflowError() : std::runtime_error(kOverflowMessage) {}
+
 MemoryError::MemoryError(std::string_view detail)
     : std::runtime_error(std::string(detail) + ": " + kMemoryMessage) {}
 

@@ -45,6 +45,13 @@ std::string file_fault(std::string_view file, std::string_view fault);
 // as \xHH, for a line of its own.
 std::string printable(std::string_view text);
 
+// A grid whose fields hold too many values for their sizes in bytes to be
+// counted.
+class OverflowError : public std::runtime_error {
+ public:
+  OverflowError();
+};
+
 // The memory for the work arrays cannot be had.
 class MemoryError : public std::runtime_error {
  public:
@@ -59,6 +66,8 @@ class DataStop : public std::runtime_error {
   explicit DataStop(std::string_view detail);
 };
 
+inline constexpr const char* kOverflowMessage =
+    "Integer overflow when calculating the amount of memory to allocate";
 inline constexpr const char* kMemoryMessage = "Allocation would exceed memory limit";
 
 }  // namespace i2m

@@ -1,6 +1,7 @@
 #include "convert/work_arrays.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <sys/mman.h>
 #include <utility>
@@ -15,6 +16,19 @@ namespace i2m {
 namespace {
 
 constexpr std::size_t kAlign = 64;
+// A field of this many values or more has a size in bytes that 64 bits
+// cannot be trusted to count.
+constexpr uint64_t kMaxElements = uint64_t{1} << 62;
+
+// Refuses a field of the given extents whose values cannot be counted; a
+// field with an extent below 1 has none.
+void check_countable(std::initializer_list<int32_t> extents) {
+  for (int32_t e : extents)
+    if (e < 1) return;
+  uint64_t n = 1;
+  for (int32_t e : extents)
+    if (__builtin_mul_overflow(n, static_cast<uint64_t>(e), &n) || n >= kMaxElements) throw OverflowError();
+}
 // Bytes of a piece: small enough to stay in the second-level cache between
 // its reading and its writing, large enough that the system calls cost
 // little.
@@ -54,6 +68,10 @@ std::size_t piece_levels(int32_t nx, int32_t ny) {
 }
 
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
+  // The fields pass through in pieces, but a grid whose levels or surface
+  // stack could not even be counted is refused before anything is read.
+  check_countable({nx, ny, nz});
+  check_countable({nx, ny, static_cast<int32_t>(kSlots)});
   WorkArrays w;
   w.s_.nlev = nz < 1 ? 0 : static_cast<std::size_t>(nz);
   w.s_.records = static_cast<std::size_t>(input_record_count(std::max(nz, 0)));

@@ -142,8 +142,10 @@ std::size_t piece_rows(int32_t nx, int32_t ny);
 // where a piece holds all ny rows; else 1.
 std::size_t piece_levels(int32_t nx, int32_t ny);
 
-// Creates the work arrays for an nx × ny × nz grid. Throws MemoryError when
-// the memory cannot be had. A dimension below 1 gives empty arrays, and so
+// Creates the work arrays for an nx × ny × nz grid. Throws OverflowError
+// when a field of the grid (nx × ny × nz values, or nx × ny × 12 of the
+// surface stack) has 2^62 values or more, MemoryError when the memory cannot
+// be had. A dimension below 1 gives empty arrays, and so
 // does a grid whose fields are too long for a record, which the input
 // reader refuses.
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz);

@@ -38,6 +38,16 @@ TEST(WorkArrays, EveryArrayIsUsableOverItsWholeExtent) {
   EXPECT_EQ(w.buffer(Buffer::kDerived)[0], 2.0f);
 }
 
+// A field of 2^62 values or more cannot be counted in bytes; one just below
+// is counted, and needs no more than a piece of it.
+TEST(WorkArrays, ElementCountOfTwoToThe62IsOverflow) {
+  EXPECT_THROW(make_work_arrays(INT32_MAX, INT32_MAX, INT32_MAX), OverflowError);
+  EXPECT_THROW(make_work_arrays(1 << 21, 1 << 21, 1 << 20), OverflowError);
+  EXPECT_THROW(make_work_arrays(1 << 30, 1 << 29, 1), OverflowError);  // the surface stack's 12 fields
+  EXPECT_NO_THROW(make_work_arrays(1 << 21, 1 << 21, (1 << 20) - 1));
+  EXPECT_NO_THROW(make_work_arrays(-1, INT32_MAX, 2));  // no values at all
+}
+
 // About 256 KiB of rows, at least one, at most the grid's and what one read
 // takes.
 TEST(WorkArrays, PieceRows) {
@@ -73,7 +83,7 @@ TEST(WorkArrays, DimensionBelowOneGivesEmptyArrays) {
 // Fields too long for a record are refused by the input reader, which needs
 // no piece to do so; the arrays of the levels are still there.
 TEST(WorkArrays, FieldsTooLongForARecordGetNoPieces) {
-  for (auto [nx, ny] : {std::pair{32768, 16384}, std::pair{INT32_MAX, INT32_MAX}}) {
+  for (auto [nx, ny] : {std::pair{32768, 16384}, std::pair{536870912, 536870912}}) {
     WorkArrays w = make_work_arrays(nx, ny, 2);
     EXPECT_EQ(w.piece_rows(), 0u) << nx;
     EXPECT_LT(w.bytes(), 4096u) << nx;

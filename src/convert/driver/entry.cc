@@ -36,6 +36,8 @@ int Input2ModelData(int in_fd, std::ostream& out, std::ostream& err) {
     return report.fail(kMemoryMessage, converter_status::kMemory);
   } catch (const FileFault& e) {
     return report.fail(e.what(), converter_status::kIo);
+  } catch (const OverflowError& e) {
+    return report.fail(e.what(), converter_status::kIo);
   }
   return report.finish(status, converter_status::kIo);
 }

@@ -92,18 +92,14 @@ TEST(FaultControl, GridIntegersAtTheThirtyTwoBitLimits) {
 
 // A grid whose fields do not fit the 32-bit length of a record cannot be
 // converted, however little memory the run needs: the input reader refuses
-// it before its first record.
+// it before its first record. (Grids too large for their values to be
+// counted end earlier, before the echo: Entry.ConfigurationFaults.)
 TEST(FaultControl, GridsWhoseFieldsDoNotFitARecord) {
   const struct {
     const char* dims;
     std::string out;
     std::string err;
   } cases[] = {
-      {"2147483647 2147483647 1",
-       " using hardwired stuff!   2147483647  2147483647           1\n   1000.00000    \n Tiny\n OPEN FILE "
-       "anl.bin\n",
-       "anl.bin: record 1: a field of 4 x nx x ny = 4 x 2147483647 x 2147483647 = 18446744056529682436 bytes "
-       "does not fit a 32-bit signed record length"},
       {"536870912 536870912 1",
        " using hardwired stuff!    536870912   536870912           1\n   1000.00000    \n Tiny\n OPEN FILE "
        "anl.bin\n",

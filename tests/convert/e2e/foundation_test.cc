@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "common/failure.h"
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
 #include "format/chain_names.h"
@@ -55,6 +56,9 @@ TEST(Entry, ConfigurationFaults) {
        "./InputModelInf.txt: file ends after line 10, before level 2 of 2"},
       {kControl, nullptr, true, "./adate.txt: cannot open for reading: No such file or directory"},
       {kControl, "", true, "./adate.txt: file is empty, before the date"},
+      {"L\n2147483647 2147483647 2147483647\n0\n0\n0\n0\n0\n0\n0\n", "2024\n", false, kOverflowMessage},
+      // nx × ny fits, the surface stack's twelve fields of it do not.
+      {"L\n2147483647 2147483647 1\n0\n0\n0\n0\n0\n0\n0\n1000\n", "2024\n", false, kOverflowMessage},
   };
   for (const ConfigFault& c : cases) {
     ScopedTempDir dir;
@@ -77,10 +81,6 @@ TEST(Entry, ControlFileThatIsADirectory) {
   EXPECT_EQ(r.err, "Input2ModelData: ./InputModelInf.txt: read failed: Is a directory\n");
 }
 
-// The most levels a control file can name take hundreds of gigabytes, which
-// an address-space limit of 1 GB refuses before the first console line. The
-// address sanitizer reserves terabytes at start-up, so no such limit can be
-// set on its builds.
 // Neither file the run reads from its working directory may hold it up: a
 // FIFO without a writer, on which an open would wait for ever, is refused
 // with one line. The run is bounded, so that a hang shows as status 124.
@@ -103,6 +103,10 @@ TEST(Entry, ControlOrDateFileThatWouldBlock) {
   }
 }
 
+// The most levels a control file can name take hundreds of gigabytes, which
+// an address-space limit of 1 GB refuses before the first console line. The
+// address sanitizer reserves terabytes at start-up, so no such limit can be
+// set on its builds.
 TEST(Entry, MemoryThatCannotBeHad) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "address sanitizer builds cannot run under ulimit -v";
