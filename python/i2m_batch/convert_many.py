@@ -17,7 +17,7 @@ from .locks import Busy, Lock
 from .options import Options
 from .prepare import CaseBusy, prepare
 from .progress import Progress
-from .signals import Stop
+from .signals import ENDING, Stop
 
 PROGRAMS = ("grib2input", "Input2ModelData", "inspect_work_file")
 
@@ -296,13 +296,13 @@ def _locked(o: Options, outdir: str, argv: list[str], bindir: str, stop: Stop, p
                 print(f"refused: {r.file}: {r.reason}")
             _print_submit(o, outdir, listed, times, resources.threads, bindir, progress)
             return BatchStatus.OK
-        _run(o, listed, times, resources, bindir, progress, stop)
+        _run(o, outdir, listed, times, resources, bindir, progress, stop)
         progress.end()
         result = _summarise(outdir, batch, True)
         return stop.status() if stop else result
 
 
-def _run(o: Options, listed: str, times: dict[str, Planned], resources: memory.Plan, bindir: str,
+def _run(o: Options, outdir: str, listed: str, times: dict[str, Planned], resources: memory.Plan, bindir: str,
          progress: Progress, stop: Stop) -> None:
     most = max(t.need for t in times.values()) // memory.MIB
     jobs, threads = resources.jobs, resources.threads
@@ -315,7 +315,8 @@ def _run(o: Options, listed: str, times: dict[str, Planned], resources: memory.P
     else:
         progress.say(said, verbose_only=True)
     progress.begin(len(times))
-    engine_parallel.run(os.path.join(bindir, "convert-one"), listed, jobs, o.hosts, progress, stop)
+    engine_parallel.run(os.path.join(bindir, "convert-one"), listed, jobs, o.hosts,
+                        os.path.join(outdir, ENDING), progress, stop)
 
 
 def main(argv: list[str] | None = None) -> int:

@@ -22,7 +22,7 @@ from .cli import Parser, add_help_and_version, names_as_given
 from .documents import AttemptRecord, Ending, FileHash, Manifest, Pair, PairFile, Prepared, ProgramRun, Result
 from .locks import Busy, Lock
 from .logs import CaseLog
-from .signals import GROUP, Stop
+from .signals import ENDING_VARIABLE, GROUP, Stop
 
 DESCRIPTION = """\
 Convert each case folder CASEDIR that convert-many prepared, one after another:
@@ -269,6 +269,8 @@ def convert_case(folder: str, stop: Stop) -> tuple[int, str | None]:
     case = Case(os.path.abspath(folder))
     if not os.path.isdir(case.folder):
         raise Unusable(f"{folder}: no such case folder")
+    if stop.batch_ending():
+        raise Unusable(f"{case.folder}: not started: its batch is ending")
     try:
         lock = Lock(case.path(".lock"))
     except Busy:
@@ -303,7 +305,7 @@ def main(argv: list[str] | None = None) -> int:
         parser.error("no case folder given (try --help)")
     names_as_given()
     out, err = logs.lines("convert-one", args.stamp)
-    stop = Stop()
+    stop = Stop(os.environ.get(ENDING_VARIABLE) or None)
     worst: int = CaseStatus.CONVERTED
     for folder in args.cases:
         try:

@@ -10,16 +10,34 @@ import signal
 import subprocess
 
 from .progress import Progress
-from .signals import GRACE, SESSION, Stop, kill_session
+from .signals import ENDING_VARIABLE, GRACE, SESSION, Stop, kill_session
 
 # A job's line: TIME STATE SECONDS BYTES, and the signal after an interrupted one.
 INTERRUPTED = "interrupted"
 
 
-def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: Progress, stop: Stop) -> None:
+def run(convert_one: str, listed: str, jobs: int, hosts: str | None, ending: str, progress: Progress,
+        stop: Stop) -> None:
     """Runs CONVERT_ONE on each case folder of the list file LISTED, JOBS at a time. A signal that ends
     the batch from outside the driver, to GNU parallel or to a conversion, ends it as if the driver had
-    had it: STOP holds it then."""
+    had it: STOP holds it then. ENDING is the batch's ending file, gone before and after."""
+    remove_ending(ending)
+    stop.ending = ending
+    try:
+        _run(convert_one, listed, jobs, hosts, progress, stop)
+    finally:
+        stop.ending = None
+        remove_ending(ending)
+
+
+def remove_ending(ending: str) -> None:
+    try:
+        os.unlink(ending)
+    except FileNotFoundError:
+        pass
+
+
+def _run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: Progress, stop: Stop) -> None:
     argv = ["parallel", "--will-cite", "--halt", "never", "--quote", "--ungroup",
             "--termseq", f"TERM,{int(GRACE * 1000)},KILL,25", "--jobs", str(jobs)]
     if hosts:
@@ -27,7 +45,9 @@ def run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: P
     argv += [convert_one, "{}", "::::", listed]
     # A session of its own: a signal to the driver, or Ctrl-C on a terminal, reaches GNU parallel and
     # the jobs only through the driver.
-    child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True)
+    assert stop.ending is not None
+    child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True,
+                             env=dict(os.environ, **{ENDING_VARIABLE: stop.ending}))
     stop.children.append((child, SESSION))
     assert child.stdout is not None
     for raw in child.stdout:

@@ -13,6 +13,13 @@ HANDLED = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # What a child that ignores SIGTERM is given before SIGKILL.
 GRACE = 10.0
 
+# Under convert-many, the file whose presence says the batch is ending. GNU
+# parallel starts the next time as soon as a job ends, before the driver has
+# heard why: so a conversion a signal ends makes this file before it ends,
+# the driver makes it before it signals anything, and no conversion starts
+# once it is there.
+ENDING, ENDING_VARIABLE = ".ending", "I2M_BATCH_ENDING"
+
 # How far a signal to a child reaches: the process group it leads (all it
 # started), or, for a child that leads a session and ends its own children
 # (GNU parallel), SIGTERM to it alone and SIGKILL to the whole session.
@@ -31,8 +38,10 @@ def kill_session(sid: int) -> None:
 
 
 class Stop:
-    def __init__(self) -> None:
+    def __init__(self, ending: str | None = None) -> None:
         self.signum: int | None = None
+        # The batch's ending file (ENDING_VARIABLE), when there is one.
+        self.ending = ending
         self.children: list[tuple[subprocess.Popen[bytes], str]] = []
         for s in HANDLED:
             signal.signal(s, self._handle)
@@ -47,6 +56,12 @@ class Stop:
         if self.signum is not None:
             return
         self.signum = signum
+        if self.ending:
+            try:
+                os.close(os.open(self.ending, os.O_WRONLY | os.O_CREAT | os.O_NOFOLLOW | os.O_NONBLOCK
+                                 | os.O_NOCTTY | os.O_CLOEXEC, 0o644))
+            except OSError:
+                pass
         for child, reach in self.children:
             self._send(child, reach, signal.SIGTERM)
         signal.setitimer(signal.ITIMER_REAL, 2 * GRACE)
@@ -67,6 +82,10 @@ class Stop:
                 child.send_signal(signum)
         except (ProcessLookupError, PermissionError):
             pass
+
+    def batch_ending(self) -> bool:
+        """Whether the batch this program works for is ending, by a signal to any of its processes."""
+        return self.ending is not None and os.path.lexists(self.ending)
 
     def __bool__(self) -> bool:
         return self.signum is not None

@@ -5,7 +5,8 @@
 # the record too), the others stay pending, no lock, work folder, temporary
 # or process is left, even of a conversion whose program started a child of
 # its own, the summary is printed and convert-many dies by the signal (by
-# SIGTERM when it reached a conversion through GNU parallel). SIGHUP to GNU
+# SIGTERM when it reached a conversion through GNU parallel); no time starts
+# after a conversion's signal, even while the driver has not heard of it. SIGHUP to GNU
 # parallel lets the running times finish and starts no other; SIGTERM to a
 # convert-one run alone ends it at once, by the signal, with its line.
 # Usage: signals_test.sh BINDIR SCRIPTS SAMPLES. Exit 77: skipped.
@@ -56,7 +57,19 @@ while read -r target sig want; do
     parallel) pid=$(pgrep -o -f "bin/parallel .*$tmp/$out/lists/1.txt") ;;
     convert-one) pid=$(pgrep -f "convert-one $tmp/$out/20" | head -1) ;;
   esac
-  kill -$sig $pid
+  if [[ $target == convert-one ]]; then
+    # The driver held still while the conversion ends: GNU parallel goes on to the next times before
+    # the driver hears of the signal, and they must not start.
+    kill -STOP "$(cat $out.pid)"
+    kill -$sig $pid
+    for _ in $(seq 300); do
+      (($(grep -c "not started" $out.err) == 2 || $(ls $out/*/attempt.json | wc -l) > 2)) && break
+      sleep 0.1
+    done
+    kill -CONT "$(cat $out.pid)"
+  else
+    kill -$sig $pid
+  fi
   ended $out || { fail "$out: the batch does not end"; touch "$tmp/go"; ended $out; }
   [[ $(cat $out.rc) == "$want" ]] || fail "$out: convert-many ended with $(cat $out.rc), want $want"
   [[ $(awk 'NR > 1 && NF == 4 { print $2 }' $out.out | sort | uniq -c | awk '{ printf "%s %s ", $1, $2 }') == \
