@@ -10,7 +10,6 @@
 // as a preceding job in operations would.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -18,9 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "floor_output.h"
 #include "helper_cli/helper_cli.h"
 
 namespace {
+
+using i2m::bench::die;
 
 constexpr const char* kUsage =
     "usage: holding_floor [--ordinary-pages] INPUT OUTPUT OUTPUT_BYTES\n"
@@ -29,16 +31,6 @@ constexpr const char* kUsage =
     "flushes it, renames it over OUTPUT and flushes the folder: the least a conversion\n"
     "that holds every field and keeps the earlier output until the new one is complete\n"
     "can cost.\n";
-
-[[noreturn]] void die(const char* what) {
-  std::perror(what);
-  std::exit(2);
-}
-
-std::string directory_of(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-}
 
 // Writes out_bytes from buf, going round it again when it holds fewer.
 void write_cycling(int fd, const char* buf, size_t size, unsigned long long out_bytes) {
@@ -87,16 +79,9 @@ int main(int argc, char** argv) {
   }
   close(in);
 
-  std::string temp = output + ".XXXXXX";
-  const int out = mkstemp(temp.data());
-  if (out < 0) die(temp.c_str());
+  std::string temp;
+  const int out = i2m::bench::create_beside(output, temp);
   write_cycling(out, buf, size, out_bytes);
-  if (fsync(out) != 0) die("fsync");
-  if (close(out) != 0) die("close");
-  if (rename(temp.c_str(), output.c_str()) != 0) die("rename");
-  const int dir = open(directory_of(output).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir < 0) die("open directory");
-  if (fsync(dir) != 0) die("fsync directory");
-  close(dir);
+  i2m::bench::put_in_place(out, temp, output);
   return 0;
 }

@@ -4,7 +4,6 @@
 //   make_bench_case DIR NX NY NZ
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "common/failure.h"

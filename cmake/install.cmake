@@ -59,6 +59,9 @@ if(HELP2MAN)
                  "${i2m_staged}/bin/convert-many" ${i2m_python_sources})
     i2m_man_page(convert-one "${i2m_staged}/bin/convert-one" "convert and check case folders of convert-many"
                  "${i2m_staged}/bin/convert-one" ${i2m_python_sources})
+    i2m_man_page(convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch"
+                 "convert the times of a convert-many preparation as a Slurm job array"
+                 "${i2m_staged}/bin/slurm/convert-array.sbatch")
     i2m_man_page(i2m-view "${i2m_staged}/bin/i2m-view"
                  "draw maps and profiles of a model work file, export it as CF NetCDF"
                  "${i2m_staged}/bin/i2m-view" ${i2m_python_sources})

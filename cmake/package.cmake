@@ -92,6 +92,13 @@ install(FILES "${PROJECT_BINARY_DIR}/package/copyright" "${PROJECT_BINARY_DIR}/p
 
 set(CPACK_PACKAGE_NAME "${I2M_PACKAGE}")
 set(CPACK_PACKAGE_VERSION "${I2M_VERSION}")
+# cpack reads CPackConfig.cmake before it builds the tree, and that build
+# configures again when a commit came since: the package takes its version
+# (its file's name, its Version) from the configure that built its programs,
+# written beside them, just before it is made.
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/package/version.cmake"
+     CONTENT "set(CPACK_PACKAGE_VERSION \"@I2M_VERSION@\")\n" @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/package/version.cmake")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Initial data for a regional atmospheric model from pressure-level fields")
 set(CPACK_PACKAGE_DESCRIPTION [[

@@ -50,7 +50,8 @@ foreach(f ${i2m_tables})
   get_filename_component(name "${f}" NAME)
   configure_file("${f}" "${i2m_staged}/share/tables/${name}" COPYONLY)
 endforeach()
-configure_file(scripts/slurm/convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch" COPYONLY
+# The Slurm script with the build's version in it (--version, the man page).
+configure_file(scripts/slurm/convert-array.sbatch "${i2m_staged}/bin/slurm/convert-array.sbatch" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 

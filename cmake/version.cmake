@@ -36,11 +36,26 @@ if(i2m_head)
     message(WARNING "A shallow clone counts too few commits for the version to sort after earlier "
                     "builds: git fetch --unshallow")
   endif()
-  # A commit changes the index: configure again so the version follows it.
-  i2m_git(i2m_git_dir rev-parse --absolute-git-dir)
-  if(EXISTS "${i2m_git_dir}/index")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${i2m_git_dir}/HEAD" "${i2m_git_dir}/index")
+  # Configure again whenever the version may change, so that it follows the
+  # checkout: HEAD moves (HEAD for a checkout, the branch's ref or the folder
+  # that holds it for a commit, packed-refs), the index changes or a tracked
+  # file is edited. A commit that stages nothing touches only the ref.
+  i2m_git(i2m_git_files rev-parse --path-format=absolute --git-path HEAD --git-path index
+          --git-path packed-refs)
+  i2m_git(i2m_branch symbolic-ref -q HEAD)
+  if(i2m_branch)
+    i2m_git(i2m_ref rev-parse --path-format=absolute --git-path "${i2m_branch}")
+    get_filename_component(i2m_ref_dir "${i2m_ref}" DIRECTORY)
+    string(APPEND i2m_git_files "\n${i2m_ref}\n${i2m_ref_dir}")
   endif()
+  i2m_git(i2m_tracked ls-files)
+  string(REPLACE "\n" ";" i2m_git_files "${i2m_git_files}")
+  string(REPLACE "\n" ";" i2m_tracked "${i2m_tracked}")
+  list(TRANSFORM i2m_tracked PREPEND "${PROJECT_SOURCE_DIR}/")
+  foreach(f IN LISTS i2m_git_files i2m_tracked)
+    if(EXISTS "${f}")
+      set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${f}")
+    endif()
+  endforeach()
 endif()
 message(STATUS "Version: ${I2M_VERSION}")

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "convert/driver/run_configuration.h"
+#include "format/chain_names.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const i2m::FileFault& e) {
     // The date file is good: every fault is the control file's.
     i2m::fuzz::check_report(e.what(), std::string(i2m::kControlFile) + ": ");
-  } catch (const i2m::OverflowError&) {
   } catch (const i2m::MemoryError&) {
   }
   return 0;

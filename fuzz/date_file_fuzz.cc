@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "convert/driver/run_configuration.h"
+#include "format/chain_names.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "fuzz_support.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>

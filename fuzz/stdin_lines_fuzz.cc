@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "convert/driver/entry.h"
 #include "convert/driver/stdin_lines.h"
+#include "format/exit_status.h"
 #include "fuzz_support.h"
 #include "samplecase/sample_case.h"
 
@@ -63,11 +64,11 @@ void whole_run(const uint8_t* data, size_t size) {
   const int status = i2m::Input2ModelData(fd, out, err);
   close(fd);
   const std::string e = err.str();
-  if (status == 0) {
+  if (status == i2m::converter_status::kComplete) {
     if (!e.empty()) std::abort();
     return;
   }
-  if (status != 2 || e.empty() || e.back() != '\n') std::abort();
+  if (status != i2m::converter_status::kIo || e.empty() || e.back() != '\n') std::abort();
   i2m::fuzz::check_report(e.substr(0, e.size() - 1), "Input2ModelData: ");
 }
 

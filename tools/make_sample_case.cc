@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
-#include <string>
 #include <string_view>
 
 #include "helper_cli/helper_cli.h"

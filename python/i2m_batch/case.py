@@ -15,8 +15,11 @@ from . import files, locks
 from .documents import AttemptRecord, Prepared, Result
 
 LOGS = ("grib2input.log", "Input2ModelData.log", "inspect_work_file.log")
-# The order of the summary's counts, and of the state's meaning in the docs.
-STATES = ("ok", "failed", "stopped", "implausible", "interrupted", "running", "pending")
+# The order of the summary's counts, and of the state's meaning in the docs; absent is a time the
+# forecast series expects that no file gave.
+STATES = ("ok", "failed", "stopped", "implausible", "interrupted", "running", "pending", "absent")
+# The states of a conversion that came to its end.
+ENDED = ("ok", "failed", "stopped", "implausible")
 
 
 def work_file_name(time: str) -> str:

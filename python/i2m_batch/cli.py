@@ -2,6 +2,8 @@
 out as GNU tools lay it out and a usage error as one line with status 2."""
 
 import argparse
+import io
+import sys
 from typing import NoReturn
 
 
@@ -60,3 +62,10 @@ def given(text: str) -> str:
     if not text:
         raise argparse.ArgumentTypeError("needs a value")
     return text
+
+
+def names_as_given() -> None:
+    """Standard output and error write file names as the file system holds them, UTF-8 or not."""
+    for stream in (sys.stdout, sys.stderr):
+        if isinstance(stream, io.TextIOWrapper):
+            stream.reconfigure(errors="surrogateescape")

@@ -21,6 +21,9 @@ T = TypeVar("T")
 # dataclass's keys stand beside the others (none of them while it is None).
 OMIT_NONE = {"omit_none": True}
 FLAT = {"flat": True}
+# The fields a later version of the documents added are written
+#   field(default=None, kw_only=True, metadata=OMIT_NONE)
+# so that earlier documents read and write back as they were.
 
 
 @dataclass
@@ -34,12 +37,22 @@ class Refused:
 @dataclass
 class Planned:
     """A time as the batch plans it: its GRIB files, the memory it needs,
-    grib2input's options and the absolute paths of the three programs."""
+    grib2input's options and the absolute paths of the three programs; from
+    the GRIB headers, the forecast's reference time, the mapping table's
+    file, the window's size (nx, ny), the batch's pressure levels (hPa,
+    bottom up) and the points of the source grid, where they are known; the
+    threads the batch gives grib2input, unless its options give them."""
 
     files: list[str]
     need: int
     options: list[str]
     programs: dict[str, str]
+    reference: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    table: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    grid: list[int] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    levels: list[float] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    points: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    threads: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass
@@ -64,6 +77,7 @@ class Result:
     seconds: float
     bytes: int
     ended: str
+    started: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass
@@ -76,12 +90,14 @@ class Outcome:
     seconds: float | None = None
     bytes: int | None = None
     ended: str | None = None
+    started: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
     @classmethod
     def of(cls, result: Result | None) -> "Outcome":
         if result is None:
             return cls()
-        return cls(result.program, result.status, result.reason, result.seconds, result.bytes, result.ended)
+        return cls(result.program, result.status, result.reason, result.seconds, result.bytes, result.ended,
+                   started=result.started)
 
 
 @dataclass
@@ -104,14 +120,18 @@ class Preparation:
     list: str
     times: builtins.list[str]
     refused: builtins.list[Refused]
+    series: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass
 class Batch:
-    """batch.json."""
+    """batch.json: the times, the preparations, the one vertical grid (hPa,
+    bottom up) and the times the forecast series expects."""
 
     times: dict[str, Entry] = field(default_factory=dict)
     preparations: list[Preparation] = field(default_factory=list)
+    levels: list[float] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    expected: list[str] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass
@@ -120,6 +140,9 @@ class ProgramRun:
 
     path: str
     version: str | None
+    seconds: float | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    # Bytes: the largest resident set of the program and of the children it waited for.
+    peak_memory: int | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass
@@ -160,6 +183,9 @@ class AttemptRecord:
     programs: dict[str, ProgramRun] = field(default_factory=dict)
     inputs: list[FileHash] | None = field(default=None, metadata=OMIT_NONE)
     ending: Ending | None = field(default=None, metadata=FLAT)
+    table: FileHash | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    levels_hpa: list[float] | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
+    reference_time: str | None = field(default=None, kw_only=True, metadata=OMIT_NONE)
 
 
 @dataclass

@@ -29,14 +29,15 @@ def times_per_task(n: int, requested: int | None, max_size: int) -> int:
     return k
 
 
-def submit_lines(script: str, listed: str, outdir: str, n: int, k: int, throttle: int, most: int,
+def submit_lines(script: str, listed: str, outdir: str, n: int, k: int, throttle: int, most: int, cpus: int,
                  convert_many: str) -> list[str]:
-    """The sbatch line of the array of N times, K a task, and of the job that writes the summary after it."""
+    """The sbatch line of the array of N times, K a task, each task on CPUS cores (grib2input's threads)
+    with the largest need MOST, and of the job that writes the summary after it."""
     tasks = -(-n // k)
     per_task = ["--times-per-task", str(k)] if k > 1 else []
-    array = ["sbatch", "--parsable", f"--array=1-{tasks}%{throttle}", f"--mem={memory.slurm_mem_mb(most)}M",
-             f"--time={MINUTES_PER_TIME * k}", f"--chdir={outdir}", f"--output={outdir}/logs/%A_%a.log",
-             script, *per_task, listed]
+    array = ["sbatch", "--parsable", f"--array=1-{tasks}%{throttle}", f"--cpus-per-task={cpus}",
+             f"--mem={memory.slurm_mem_mb(most)}M", f"--time={MINUTES_PER_TIME * k}", f"--chdir={outdir}",
+             f"--output={outdir}/logs/%A_%a.log", script, *per_task, listed]
     summary = shlex.join([convert_many, "--summary", "-o", outdir])
     after = ["sbatch", f"--chdir={outdir}", f"--output={outdir}/logs/summary-%j.log", f"--wrap={summary}"]
     return [f"jobid=$({shlex.join(array)})",

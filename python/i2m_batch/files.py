@@ -43,7 +43,7 @@ def read_document(path: str, kind: type[T]) -> T | None:
 
 
 def sync_file(path: str) -> None:
-    fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+    fd = open_regular(path, follow_links=False)
     try:
         os.fsync(fd)
     finally:
@@ -51,10 +51,11 @@ def sync_file(path: str) -> None:
 
 
 def size_and_sha256(path: str, stop: Callable[[], bool] = lambda: False) -> FileHash | None:
-    """Size and SHA-256 of PATH, read in large pieces; None once STOP() turns true."""
+    """Size and SHA-256 of PATH, read in large pieces; None once STOP() turns true. Only a regular
+    file is read (NotRegularFile else): a FIFO or a device under the name is never waited on."""
     digest = hashlib.sha256()
     size = 0
-    with open(path, "rb") as f:
+    with os.fdopen(open_regular(path), "rb") as f:
         while chunk := f.read(8 << 20):
             if stop():
                 return None

@@ -16,35 +16,42 @@ def time_key(date: str, hhmm: str) -> str:
 
 @dataclass
 class GribFile:
-    """A file's messages of one valid time, and their grid points."""
+    """A file's messages of one valid time, and their grid points; `source`
+    is the file given, of which a split file's piece is a part."""
 
     path: str
     messages: int
     points: int
+    source: str = ""
 
 
 @dataclass
 class Sorted:
     times: dict[str, list[GribFile]] = field(default_factory=dict)
     refused: list[Refused] = field(default_factory=list)
+    # The forecast reference times of each time's messages.
+    references: dict[str, set[str]] = field(default_factory=dict)
 
     def refuse(self, path: str, reason: str) -> None:
         self.refused.append(Refused(path, reason))
 
-    def add(self, time: str, path: str, messages: int, points: int) -> None:
-        self.times.setdefault(time, []).append(GribFile(path, messages, points))
+    def add(self, time: str, path: str, messages: int, points: int, source: str) -> None:
+        self.times.setdefault(time, []).append(GribFile(path, messages, points, source))
+
+    def reference(self, time: str) -> str | None:
+        """The reference time of TIME when its messages agree on one."""
+        found = self.references.get(time, set())
+        return next(iter(found)) if len(found) == 1 else None
 
 
 def candidates(files: list[str], folder: str | None, pattern: str) -> list[str]:
-    """The files given, then those of FOLDER whose names match PATTERN, in name order; links are followed,
-    folders left out."""
+    """The files given, then those of FOLDER whose names match PATTERN, in name order. Whatever matches
+    is a candidate: a folder, a FIFO or a link that leads nowhere is named among the refused files, not
+    passed over."""
     found = list(files)
     if folder is not None:
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            # A link that leads nowhere is named among the refused files, not passed over.
-            if fnmatch.fnmatchcase(name, pattern) and (os.path.isfile(path) or os.path.islink(path)):
-                found.append(path)
+        found += [os.path.join(folder, name) for name in sorted(os.listdir(folder))
+                  if fnmatch.fnmatchcase(name, pattern)]
     return found
 
 
@@ -73,30 +80,38 @@ def _usable(paths: list[str], out: Sorted) -> list[str]:
     return usable
 
 
-# {path: {time: (messages, points)}}, or the reason a file has no time.
-Listing = dict[str, dict[str, tuple[int, int]] | str]
+@dataclass
+class Listed:
+    """What a file's headers give: {time: (messages, points)} of the messages
+    read, their reference times, and the fault that ended the reading, if any."""
+
+    times: dict[str, tuple[int, int]] = field(default_factory=dict)
+    references: dict[str, set[str]] = field(default_factory=dict)
+    error: str | None = None
 
 
-def _listed(grib2input: str, paths: list[str]) -> Listing:
-    """The times of each of PATHS, from one grib2input --list-times."""
-    r = subprocess.run([grib2input, "--list-times", "--", *paths], capture_output=True, text=True,
-                       errors="replace")
-    found: Listing = {}
-    for line in r.stdout.splitlines():
-        kind, rest = line.split("\t", 1)
-        if kind == "time":
-            time, messages, points, path = rest.split("\t", 3)
-            times = found.setdefault(path, {})
-            if isinstance(times, dict):
-                times[time] = (int(messages), int(points))
-        elif kind == "error":
+def _listed(grib2input: str, paths: list[str]) -> dict[str, Listed]:
+    """What each of PATHS holds, from one grib2input --list-times."""
+    r = subprocess.run([grib2input, "--list-times", "--", *paths], capture_output=True)
+    found: dict[str, Listed] = {}
+    for raw in r.stdout.splitlines():
+        kind, _, rest = os.fsdecode(raw).partition("\t")
+        fields = rest.split("\t", 3)
+        if kind == "time" and len(fields) == 4 and fields[1].isdigit() and fields[2].isdigit():
+            time, messages, points, path = fields
+            found.setdefault(path, Listed()).times[time] = (int(messages), int(points))
+        elif kind == "reference" and len(fields) >= 3:
+            time, reference, path = rest.split("\t", 2)
+            found.setdefault(path, Listed()).references.setdefault(time, set()).add(reference)
+        elif kind == "error" and len(fields) >= 2:
             reason, path = rest.split("\t", 1)
-            found[path] = reason[len(path) + 2:] if reason.startswith(path + ": ") else reason
+            found.setdefault(path, Listed()).error = reason[len(path) + 2:] if reason.startswith(path + ": ") \
+                else reason
     if r.returncode not in (0, 2) or set(found) != set(paths):
         # A decoder that crashed on one file: each file on its own, so that only that one is refused.
         if len(paths) == 1:
-            found = {paths[0]: f"grib2input --list-times {_ended(r.returncode)} on it; "
-                               "the file is probably corrupt"}
+            found = {paths[0]: Listed(error=f"grib2input --list-times {_ended(r.returncode)} on it; "
+                                            "the file is probably corrupt")}
         else:
             for path in paths:
                 found.update(_listed(grib2input, [path]))
@@ -111,16 +126,21 @@ def sort_by_time(grib2input: str, paths: list[str], split_dir: str) -> Sorted:
     """Sorts PATHS by valid time; a file of several times is split into SPLIT_DIR with grib_copy."""
     out = Sorted()
     usable = _usable(paths, out)
-    listed = _listed(grib2input, usable) if usable else {}
+    listing = _listed(grib2input, usable) if usable else {}
     for index, path in enumerate(usable):
-        times = listed[path]
-        if isinstance(times, str):
-            out.refuse(path, times)
-        elif len(times) == 1:
-            (time, (messages, points)), = times.items()
-            out.add(time, path, messages, points)
+        listed = listing[path]
+        for time, references in listed.references.items():
+            out.references.setdefault(time, set()).update(references)
+        if not listed.times:
+            out.refuse(path, listed.error or "holds no GRIB message")
+        elif len(listed.times) == 1 or listed.error:
+            # A file cut short goes whole to each time its messages name: the
+            # conversion fails naming the file and the message, and a rerun
+            # reaches it once the file is mended.
+            for time, (messages, points) in listed.times.items():
+                out.add(time, path, messages, points, path)
         else:
-            _split(path, os.path.join(split_dir, str(index)), times, out)
+            _split(path, os.path.join(split_dir, str(index)), listed.times, out)
     return out
 
 
@@ -137,4 +157,4 @@ def _split(path: str, folder: str, times: dict[str, tuple[int, int]], out: Sorte
         date, hhmm = name[:-len(".grib")].split("_")
         time = time_key(date, hhmm)
         messages, points = times.get(time, (0, 0))
-        out.add(time, os.path.join(folder, name), messages, points)
+        out.add(time, os.path.join(folder, name), messages, points, path)

@@ -3,6 +3,7 @@ log and in the log a case keeps of each program. A log that cannot be written
 fails the program, as any other output would."""
 import logging
 import os
+import sys
 from typing import TextIO
 
 from . import stamp
@@ -47,7 +48,7 @@ class CaseLog:
     timestamp, flushed as it comes."""
 
     def __init__(self, path: str | os.PathLike[str]) -> None:
-        self._handler = FileHandler(path, mode="w", encoding="utf-8")
+        self._handler = FileHandler(path, mode="w", encoding="utf-8", errors="surrogateescape")
         self._handler.setFormatter(Stamped())
         # A logger of its own, outside logging's registry: one per file, closed with it.
         self._logger = logging.Logger(os.fspath(path), logging.INFO)
@@ -65,3 +66,19 @@ class CaseLog:
 
     def __exit__(self, *exc: object) -> None:
         self.close()
+
+
+def lines(name: str, stamped: bool) -> tuple[logging.Logger, logging.Logger]:
+    """The loggers of a program's lines on standard output and on standard error, each line flushed as
+    it comes and, when STAMPED, with its timestamp."""
+    found = []
+    for stream, suffix in ((sys.stdout, "out"), (sys.stderr, "err")):
+        logger = logging.getLogger(f"{name}.{suffix}")
+        logger.propagate = False
+        logger.handlers.clear()
+        handler = StreamHandler(stream)
+        handler.setFormatter(Stamped() if stamped else logging.Formatter("%(message)s"))
+        logger.addHandler(handler)
+        logger.setLevel(logging.INFO)
+        found.append(logger)
+    return found[0], found[1]

@@ -1,6 +1,7 @@
 """Preparing times: every case lock is taken before anything changes, so a refused preparation changes
 nothing; each case then gets its own copy of the split files it needs."""
 import os
+from typing import Any
 
 from i2m_common.files import write_atomic
 
@@ -56,7 +57,7 @@ def _place_inputs(folder: str, paths: list[str], split_dir: str | None, preparat
 
 
 def prepare(outdir: str, batch: Batch, times: dict[str, Planned], command: list[str], refused: list[Refused],
-            split_dir: str | None = None) -> str:
+            split_dir: str | None = None, series: str | None = None) -> str:
     """Prepares TIMES in OUTDIR and records them in BATCH; returns the list file of this preparation (one
     case folder a line, in time order)."""
     order = sorted(times)
@@ -67,17 +68,18 @@ def prepare(outdir: str, batch: Batch, times: dict[str, Planned], command: list[
         for time in order:
             folder = os.path.join(outdir, time)
             planned = times[time]
-            prepared = Prepared(files=_place_inputs(folder, planned.files, split_dir, preparation),
-                                need=planned.need, options=planned.options, programs=planned.programs,
-                                time=time, preparation=preparation, prepared=when)
+            values: dict[str, Any] = vars(planned) | {
+                "files": _place_inputs(folder, planned.files, split_dir, preparation)}
+            prepared = Prepared(**values, time=time, preparation=preparation, prepared=when)
             files.write_document(os.path.join(folder, "case.json"), prepared)
             batch.times[time] = Entry(**vars(prepared), state="pending")
         lists = os.path.join(outdir, "lists")
         os.makedirs(lists, exist_ok=True)
         listed = os.path.join(lists, f"{preparation}.txt")
-        write_atomic(listed, "".join(os.path.join(outdir, t) + "\n" for t in order))
+        # The names as the file system holds them, for GNU parallel and the array tasks.
+        write_atomic(listed, b"".join(os.fsencode(os.path.join(outdir, t)) + b"\n" for t in order))
         batch.preparations.append(Preparation(id=preparation, when=when, command=command, list=listed,
-                                              times=order, refused=refused))
+                                              times=order, refused=refused, series=series))
         record.save(outdir, batch)
         return listed
     finally:

@@ -61,10 +61,10 @@ class Progress:
         if not self.tty or self.quiet or not self.total:
             return
         elapsed = time.monotonic() - self.start
-        left = f", about {_clock(elapsed / self.done * (self.total - self.done))} left" if self.done else ""
+        left = f", about {clock(elapsed / self.done * (self.total - self.done))} left" if self.done else ""
         self._clear()
         self.stream.write(f"{self.done}/{self.total} done, {self.failed} not ok, "
-                          f"{_clock(elapsed)} elapsed{left}")
+                          f"{clock(elapsed)} elapsed{left}")
         self.stream.flush()
         self.shown = True
 
@@ -84,6 +84,7 @@ class _Terminal(logs.Raising, logging.Handler):
         p.stream.flush()
 
 
-def _clock(seconds: float) -> str:
+def clock(seconds: float) -> str:
+    """M:SS, or H:MM:SS from an hour."""
     m, s = divmod(int(seconds + 0.5), 60)
     return f"{m // 60}:{m % 60:02d}:{s:02d}" if m >= 60 else f"{m}:{s:02d}"

@@ -1,11 +1,14 @@
 """The one line that says why a time did not convert: it names the cause, never introduces it."""
+import os
 from typing import Any
+
+from i2m_common.files import open_regular
 
 
 def log_lines(path: str) -> list[str]:
     """The lines a program wrote into a log of convert-one, without the timestamps and the header."""
     try:
-        with open(path, encoding="utf-8", errors="replace") as f:
+        with os.fdopen(open_regular(path, follow_links=False), encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
     except OSError:
         return []

@@ -14,6 +14,10 @@ CONTROL_FILE = "InputModelInf.txt"
 DATE_FILE = "adate.txt"
 STANDARD_INPUT = "stdin.txt"
 
+#: Beside a batch's pair, with the date file: the forecast's reference time,
+#: YYYYMMDDHH, where the GRIB headers give it.
+REFERENCE_DATE_FILE = "reftime.txt"
+
 #: The input field file of a valid time is FIELD_FILE.format(time=...).
 FIELD_FILE = "fields_{time}.bin"
 
@@ -53,11 +57,11 @@ class ConverterStatus(IntEnum):
 
 
 class FrontEndStatus(IntEnum):
-    """grib2input's."""
+    """grib2input's: the case is written, memory ran out, or trouble."""
 
     OK = 0
     MEMORY = 1
-    FAILED = 2
+    TROUBLE = 2
 
 
 class InspectStatus(IntEnum):
@@ -105,6 +109,7 @@ STATUSES: dict[str, type[IntEnum]] = {
 def table() -> list[tuple[str, str, str]]:
     """This module's facts as rows of chain_names.tsv: (kind, key, value)."""
     rows = [("file", "control", CONTROL_FILE), ("file", "date", DATE_FILE),
+            ("file", "reference_date", REFERENCE_DATE_FILE),
             ("file", "standard_input", STANDARD_INPUT), ("file", "field", FIELD_FILE),
             ("tag", "output", OUTPUT_TAG), ("suffix", "grid_description", GRID_DESCRIPTION_SUFFIX),
             ("status", "signalled", str(SIGNALLED))]

@@ -15,3 +15,9 @@ def parse_time(text: str, minutes: bool = False) -> datetime.datetime:
         return datetime.datetime.strptime(text, "%Y%m%d%H%M" if len(text) == 12 else "%Y%m%d%H")
     except ValueError:
         raise ValueError(f"'{text}' is not a time YYYYMMDDHH: there is no such date and hour") from None
+
+
+def time_file_text(time: str) -> str:
+    """The text of a date file naming `time` (YYYYMMDDHH), as grib2input writes adate.txt."""
+    parse_time(time, minutes=True)
+    return time + "\n"

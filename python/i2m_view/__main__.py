@@ -182,7 +182,9 @@ def _commands(sub, common):
                                     "unlimited dimension, which CDO, NCO and xarray read and join.")
     ex.add_argument("-o", "--output", metavar="NETCDF", required=True, type=_name, help="the NetCDF file to write")
     ex.add_argument("--reference-time", type=_time, metavar="YYYYMMDDHH",
-                    help="the forecast's reference (analysis) time, written as forecast_reference_time")
+                    help="the forecast's reference (analysis) time (else reftime.txt beside the "
+                         "adate.txt that gives the valid time), written as forecast_reference_time and "
+                         "forecast_period along time")
     return {"map": m, "profile": pr, "sounding": so, "export": ex}
 
 
@@ -217,9 +219,9 @@ def _parser():
 
 
 def _run(args, argv, say):
-    from .memory import reserve_blas_buffer
+    from .memory import reserve_room
 
-    reserve_blas_buffer()
+    reserve_room()
     if args.command == "map":
         return _maps(args, say)
     from . import reader
@@ -331,11 +333,26 @@ def _maps(args, say):
 
 
 def _out_of_memory(e):
+    """Whether e, or an exception it arose from, is the want of memory: the
+    interpreter wraps a MemoryError in a RuntimeError as a class is made."""
+    seen = set()
+    while e is not None and id(e) not in seen:
+        if _short_of_memory(e):
+            return True
+        seen.add(id(e))
+        e = e.__cause__ or e.__context__
+    return False
+
+
+def _short_of_memory(e):
     # A SystemError is the interpreter failing inside, as when compile()
     # finds no memory while a module loads.
     if isinstance(e, (MemoryError, SystemError)):
         return True
     if isinstance(e, OSError) and e.errno == errno.ENOMEM:
+        return True
+    # FreeType, loading matplotlib's fonts, as matplotlib words its error.
+    if isinstance(e, RuntimeError) and "(out of memory; error code 0x40)" in str(e):
         return True
     # A library that cannot be mapped under an address-space limit.
     return isinstance(e, ImportError) and ("cannot allocate memory" in str(e).lower()
@@ -417,8 +434,8 @@ def run():
     the interpreter's exit handlers, among which the NetCDF library's crash
     when it ran out of memory. Every output is synced and in place by then."""
     # OpenBLAS starts a thread per core when numpy loads, which no command
-    # has done yet; under an address-space limit (ulimit -v) that start-up
-    # waits for ever instead of failing.
+    # has done yet; under an address-space limit (ulimit -v) a command keeps
+    # it to one whatever is set (memory.py).
     os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     raise_on_signals()
     try:

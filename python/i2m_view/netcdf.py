@@ -3,11 +3,19 @@ time along an unlimited dimension, so that exports of several times join."""
 
 import datetime
 
+import numpy as np
+
 from i2m_common.chain import DATE_FILE
 from i2m_common.files import shown_name, staged, write_all
 from i2m_common.version import version
 
 from .reader import open_work_file
+from .store import TIME_UNITS
+
+# The reference time's hours under UDUNITS' symbol for the hour: CDO takes a
+# second variable along time in "hours since" for a second time axis, warns and
+# drops it, where it carries this one through a merge; xarray and NCO read both.
+REFERENCE_UNITS = TIME_UNITS.replace("hours", "h", 1)
 
 
 class NoTimeError(ValueError):
@@ -35,6 +43,18 @@ def write_netcdf(ds, nc_path, command):
 
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     out = ds.copy()
+    # The time coordinates beside the valid time are named in the file's own
+    # coordinates attribute, which xarray reads, rather than in each field's,
+    # where CDO cannot assign them and warns.
+    for name in out.data_vars:
+        out[name].encoding["coordinates"] = None
+    if "forecast_reference_time" in out.coords:
+        # Encoded here: xarray's own encoding knows no "h".
+        reference = out["forecast_reference_time"]
+        hours = (reference.values - np.datetime64("1970-01-01T00", "ns")) / np.timedelta64(1, "h")
+        out = out.assign_coords(forecast_reference_time=(
+            "time", hours, reference.attrs | {"units": REFERENCE_UNITS, "calendar": "standard"}))
+        out["forecast_reference_time"].encoding = {"_FillValue": None, "dtype": "float64"}
     # Attributes are UTF-8 text: a name that is not keeps its other bytes as \\xHH.
     for key in ("title", "work_file", "grid_description_file"):
         out.attrs[key] = shown_name(out.attrs[key])
@@ -49,8 +69,9 @@ def write_netcdf(ds, nc_path, command):
             out.dump_to_store(xr.backends.NetCDF4DataStore(nc), unlimited_dims=["time"])
         finally:
             image = nc.close()
-    except RuntimeError as e:
-        # The image touches no disk: the library failing on it has run out of memory.
+    except (RuntimeError, OSError) as e:
+        # The image touches no disk: the library failing on it has run out of
+        # memory, whether it says so or not ("Not a valid ID" as it starts).
         raise MemoryError(f"NetCDF: {e}") from None
     with staged(nc_path) as temporary:
         write_all(temporary, image)

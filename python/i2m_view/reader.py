@@ -15,7 +15,7 @@ import numpy as np
 import xarray as xr
 from xarray.backends.store import StoreBackendEntrypoint
 
-from i2m_common.chain import DATE_FILE, grid_description_file
+from i2m_common.chain import DATE_FILE, REFERENCE_DATE_FILE, grid_description_file
 from i2m_common.files import open_regular, read_regular
 from i2m_common.times import parse_time
 
@@ -40,12 +40,12 @@ def _as_time(value: Time, what: str) -> np.datetime64:
     return np.datetime64(value, "ns")
 
 
-def adate_time(work_path: str | os.PathLike[str]) -> datetime.datetime | None:
-    """The time in adate.txt beside work_path, or None; a TimeWarning says why
-    a file that is there holds no usable time. Every byte counts: ten digits
+def adate_time(work_path: str | os.PathLike[str], name: str = DATE_FILE) -> datetime.datetime | None:
+    """The time in adate.txt (or the time file `name`) beside work_path, or
+    None; a TimeWarning says why a file that is there holds no usable time. Every byte counts: ten digits
     YYYYMMDDHH, blanks (spaces, tabs) around them and one line end (LF or
     CR LF) after, nothing else."""
-    path = os.path.join(os.path.dirname(os.fspath(work_path)), DATE_FILE)
+    path = os.path.join(os.path.dirname(os.fspath(work_path)), name)
     try:
         data = read_regular(path, ADATE_LIMIT)
     except FileNotFoundError:
@@ -94,6 +94,11 @@ def open_store(work_path: str | os.PathLike[str], gdsinfo_path: str | os.PathLik
         if valid is None:
             found = adate_time(work_path)
             valid = None if found is None else _as_time(found, DATE_FILE)
+            # A pair's own time files go together: a batch writes the
+            # reference time beside the valid time where the GRIB headers give it.
+            if valid is not None and reference is None:
+                beside = adate_time(work_path, REFERENCE_DATE_FILE)
+                reference = None if beside is None else _as_time(beside, REFERENCE_DATE_FILE)
         if reference is not None and valid is None:
             raise ValueError(f"a forecast reference time needs a valid time: none is given, nor in "
                              f"{DATE_FILE}")
@@ -122,7 +127,9 @@ def open_work_file(work_path: str | os.PathLike[str], gdsinfo_path: str | os.Pat
     pressure in hPa from the bottom up; surface fields (lat, lon). When the
     valid time is known, from `time` (YYYYMMDDHH or a datetime) or else from
     adate.txt beside the work file, a leading dimension `time` of length 1
-    holds it, with `forecast_reference_time` beside it when given.
+    holds it, with `forecast_reference_time` and `forecast_period` along it
+    when the reference time is given, or when reftime.txt lies beside the
+    adate.txt that gave the valid time.
     Raises GdsinfoError or WorkFileError when the files do not fit together,
     OSError naming the file that cannot be read."""
     return open_with_grid(work_path, gdsinfo_path, time, reference_time)[0]

@@ -24,7 +24,7 @@ class TableError(ValueError):
 
 
 def table_path(name):
-    """The file of a shipped table's name (gfs, ecmwf) or the path given."""
+    """The file of a shipped table's name (gfs, ecmwf, era5, ifs-open) or the path given."""
     if os.sep in name or name.endswith(".table"):
         return name
     for folder in TABLE_FOLDERS:
@@ -45,10 +45,15 @@ def layer_depths(name=DEFAULT_TABLE):
         words = line.split("#", 1)[0].split()
         if len(words) < 4 or not words[0].startswith("soil"):
             continue
+        # N:TOP-BOTTOM names a layer by its number; its depths follow the colon.
+        number_text, colon, layer = words[3].rpartition(":")
         try:
-            top, bottom = (float(v) for v in words[3].split("-"))
+            if colon and not number_text.isdigit():
+                raise ValueError(number_text)
+            top, bottom = (float(v) for v in layer.split("-"))
         except ValueError:
-            raise TableError(f"{path}: line {number}: soil layer '{words[3]}' is not TOP-BOTTOM in cm") from None
+            raise TableError(f"{path}: line {number}: soil layer '{words[3]}' is not TOP-BOTTOM or N:TOP-BOTTOM "
+                             "in cm") from None
         lo, hi = spans.get(words[0], (top, bottom))
         spans[words[0]] = (min(lo, top), max(hi, bottom))
     depths = {}

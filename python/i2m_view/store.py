@@ -57,7 +57,7 @@ class WorkFileStore(AbstractDataStore):
         kgds = np.zeros(20, dtype=np.int32)
         for e, v in self.grid.kgds.items():
             kgds[e - 1] = v
-        return {
+        attrs = {
             "Conventions": "CF-1.8",
             "title": f"Model work file {os.path.basename(self.work_path)}",
             "source": "Input2ModelData model work file",
@@ -65,6 +65,10 @@ class WorkFileStore(AbstractDataStore):
             "grid_description_file": self.gdsinfo_path,
             "kgds": kgds,
         }
+        if self.reference is not None:
+            # Coordinates beside the valid time, as the export names them.
+            attrs["coordinates"] = "forecast_reference_time forecast_period"
+        return attrs
 
     def get_variables(self) -> dict[str, xr.Variable]:
         g = self.grid
@@ -84,13 +88,6 @@ class WorkFileStore(AbstractDataStore):
             variables[var] = xr.Variable(lead + (ydim, xdim), indexing.LazilyIndexedArray(records),
                                          _field_attrs(var, g.slots[s], 5 * nz + s + 1),
                                          {"preferred_chunks": dict.fromkeys(lead, 1)})
-        if self.reference is not None:
-            # A plain scalar, which CDO takes without a warning, where a scalar
-            # coordinate would be named in every field's coordinates.
-            variables["forecast_reference_time"] = xr.Variable(
-                (), _hours(self.reference), {"standard_name": "forecast_reference_time",
-                                             "long_name": "forecast reference time", "units": TIME_UNITS,
-                                             "calendar": "standard"}, _NO_FILL)
         return variables | self._coordinates()
 
     def _horizontal(self) -> tuple[str, str]:
@@ -122,6 +119,16 @@ class WorkFileStore(AbstractDataStore):
             coords["time"] = xr.Variable("time", np.array([_hours(self.valid)]),
                                          {"standard_name": "time", "long_name": "valid time", "axis": "T",
                                           "units": TIME_UNITS, "calendar": "standard"}, _NO_FILL)
+        if self.valid is not None and self.reference is not None:
+            # Along time, as the valid time: files joined along time keep
+            # each time's own reference time and forecast period.
+            coords["forecast_reference_time"] = xr.Variable(
+                "time", np.array([_hours(self.reference)]),
+                {"standard_name": "forecast_reference_time", "long_name": "forecast reference time",
+                 "units": TIME_UNITS, "calendar": "standard"}, _NO_FILL)
+            coords["forecast_period"] = xr.Variable(
+                "time", np.array([_hours(self.valid) - _hours(self.reference)]),
+                {"standard_name": "forecast_period", "long_name": "forecast period", "units": "hours"}, _NO_FILL)
         return coords
 
     def close(self) -> None:

@@ -45,7 +45,8 @@ std::string file_fault(std::string_view file, std::string_view fault);
 // as \xHH, for a line of its own.
 std::string printable(std::string_view text);
 
-// The byte size of a work array cannot be represented.
+// A grid whose fields hold too many values for their sizes in bytes to be
+// counted.
 class OverflowError : public std::runtime_error {
  public:
   OverflowError();

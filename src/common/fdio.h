@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/uio.h>
 
@@ -32,9 +33,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Opens `path` for reading.
-UniqueFd open_for_reading(const std::string& path);
-
 // Creates `path` or truncates an existing file, for writing.
 UniqueFd open_for_writing(const std::string& path);
 
@@ -45,8 +43,15 @@ std::size_t read_up_to(int fd, void* buf, std::size_t n, const std::string& path
 // ends; returns the count read. Uses up `iov` on the way.
 std::size_t readv_up_to(int fd, struct iovec* iov, std::size_t count, const std::string& path);
 
+// As readv_up_to, from byte `offset` of the file, leaving its offset alone.
+std::size_t preadv_up_to(int fd, struct iovec* iov, std::size_t count, int64_t offset,
+                         const std::string& path);
+
 // Writes all n bytes.
 void write_all(int fd, const void* buf, std::size_t n, const std::string& path);
+
+// Writes all n bytes at byte `offset` of the file, leaving its offset alone.
+void pwrite_all(int fd, const void* buf, std::size_t n, int64_t offset, const std::string& path);
 
 // Closes the descriptor, reporting a failed close.
 void close_checked(UniqueFd& fd, const std::string& path);

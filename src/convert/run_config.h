@@ -2,7 +2,6 @@
 // once by the first stage and read-only afterwards.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "format/control_file.h"

@@ -1,30 +1,38 @@
 #include "convert/work_arrays.h"
 
-#include <array>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <sys/mman.h>
 #include <utility>
+#include <vector>
 
 #include "common/failure.h"
+#include "format/input_reader.h"
+#include "format/input_records.h"
 
 namespace i2m {
 
 namespace {
 
-constexpr uint64_t kMaxElements = uint64_t{1} << 62;
 constexpr std::size_t kAlign = 64;
+// A field of this many values or more has a size in bytes that 64 bits
+// cannot be trusted to count.
+constexpr uint64_t kMaxElements = uint64_t{1} << 62;
 
-// Elements of an array with the given extents; 0 when any extent is below 1.
-uint64_t element_count(std::initializer_list<int32_t> extents) {
+// Refuses a field of the given extents whose values cannot be counted; a
+// field with an extent below 1 has none.
+void check_countable(std::initializer_list<int32_t> extents) {
   for (int32_t e : extents)
-    if (e < 1) return 0;
+    if (e < 1) return;
   uint64_t n = 1;
-  for (int32_t e : extents) {
+  for (int32_t e : extents)
     if (__builtin_mul_overflow(n, static_cast<uint64_t>(e), &n) || n >= kMaxElements) throw OverflowError();
-  }
-  return n;
 }
+// Bytes of a piece: small enough to stay in the second-level cache between
+// its reading and its writing, large enough that the system calls cost
+// little.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -45,45 +53,67 @@ void WorkArrays::release() {
   s_ = {};
 }
 
+std::size_t piece_rows(int32_t nx, int32_t ny) {
+  if (nx < 1 || ny < 1) return 0;
+  const std::size_t row = 4 * static_cast<std::size_t>(nx);
+  return std::clamp<std::size_t>(kPieceBytes / row, 1, std::min<std::size_t>(kMaxRowsPerRead, ny));
+}
+
+std::size_t piece_levels(int32_t nx, int32_t ny) {
+  const std::size_t rows = piece_rows(nx, ny);
+  if (rows == 0 || rows < static_cast<std::size_t>(ny)) return rows == 0 ? 0 : 1;
+  const std::size_t field = 4 * static_cast<std::size_t>(nx) * rows;
+  // Each level takes ny places of a read and the framing before it one.
+  return std::max<std::size_t>(1, std::min(kPieceBytes / field, (kMaxPlacesPerRead + 1) / (rows + 1)));
+}
+
 WorkArrays make_work_arrays(int32_t nx, int32_t ny, int32_t nz) {
-  // Sizes in the order the arrays are declared; each is checked on its own.
-  const uint64_t n3 = element_count({nx, ny, nz});
-  const uint64_t nslp = element_count({nx, ny, kSlots});
-  const uint64_t n2 = element_count({nx, ny});
-  const uint64_t npr = element_count({nz});
-  constexpr std::size_t kArrays = static_cast<std::size_t>(Array::count);
-  const std::array<uint64_t, kArrays> counts = {n3, n3, n3, n3, n3, nslp, n2, npr, npr};
-
-  // Each array starts on its own cache line. The total may exceed 64 bits
-  // even though each array fits; no machine has that memory.
-  std::array<uint64_t, kArrays> offsets{};
-  uint64_t total = 0;
-  for (std::size_t a = 0; a < kArrays; ++a) {
-    offsets[a] = total;
-    uint64_t size = counts[a] * 4;  // below 2^64 since counts[a] < 2^62
-    uint64_t padded;
-    if (__builtin_add_overflow(size, kAlign - 1, &padded) ||
-        __builtin_add_overflow(total, padded & ~uint64_t{kAlign - 1}, &total))
-      throw MemoryError("work arrays of more than 2^64 bytes");
-  }
-
+  // The fields pass through in pieces, but a grid whose levels or surface
+  // stack could not even be counted is refused before anything is read.
+  check_countable({nx, ny, nz});
+  check_countable({nx, ny, static_cast<int32_t>(kSlots)});
   WorkArrays w;
-  w.s_.nxy = n2;
-  w.s_.nlev = npr;
-  if (total > 0) {
-    if (total > SIZE_MAX) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
-    void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
-    // Every page is written once; huge pages make that a few hundred faults
-    // instead of hundreds of thousands, which costs far less whether the
-    // previous job on the machine was a conversion or a program that used
-    // its memory in ordinary pages. Only advice: without it all still works.
-    madvise(p, total, MADV_HUGEPAGE);
-    w.s_.base = p;
-    w.s_.bytes = total;
-    for (std::size_t a = 0; a < kArrays; ++a)
-      w.s_.arrays[a] = reinterpret_cast<float*>(static_cast<unsigned char*>(p) + offsets[a]);
+  w.s_.nlev = nz < 1 ? 0 : static_cast<std::size_t>(nz);
+  w.s_.records = static_cast<std::size_t>(input_record_count(std::max(nz, 0)));
+  // A grid whose fields do not fit a record has no piece to read.
+  const bool fits = nx >= 1 && ny >= 1 &&
+                    uint64_t{4} * static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) <=
+                        static_cast<uint64_t>(kMaxRecordBytes);
+  w.s_.piece_rows = fits ? piece_rows(nx, ny) : 0;
+  w.s_.piece_levels = fits ? piece_levels(nx, ny) : 0;
+  if (fits) {
+    w.s_.nx = static_cast<std::size_t>(nx);
+    w.s_.ny = static_cast<std::size_t>(ny);
   }
+  const std::size_t piece = w.s_.piece_levels * w.s_.piece_rows * w.s_.nx;
+
+  // Sizes in bytes, in the order the arrays lie in the mapping; each starts
+  // on its own cache line. Below 2^40 each, as nz and nx are below 2^31.
+  constexpr std::size_t kLevelArrays = static_cast<std::size_t>(Array::count);
+  constexpr std::size_t kBuffers = static_cast<std::size_t>(Buffer::count);
+  std::vector<uint64_t> sizes(kLevelArrays, 4 * uint64_t{w.s_.nlev});
+  sizes.push_back(4 * uint64_t{w.s_.nlev});     // rh_from
+  sizes.push_back(8 * uint64_t{w.s_.records});  // record_offset
+  sizes.push_back(4 * uint64_t{w.s_.records});  // record_word
+  for (std::size_t b = 0; b < kBuffers; ++b) sizes.push_back(4 * uint64_t{piece});
+  std::vector<uint64_t> offsets;
+  uint64_t total = 0;
+  for (uint64_t size : sizes) {
+    offsets.push_back(total);
+    total += (size + kAlign - 1) & ~uint64_t{kAlign - 1};
+  }
+  if (total > SIZE_MAX) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+  void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw MemoryError("work arrays of " + std::to_string(total) + " bytes");
+  w.s_.base = p;
+  w.s_.bytes = total;
+  const auto at = [&](std::size_t n) { return static_cast<unsigned char*>(p) + offsets[n]; };
+  std::size_t n = 0;
+  for (; n < kLevelArrays; ++n) w.s_.levels[n] = reinterpret_cast<float*>(at(n));
+  w.s_.rh_from = reinterpret_cast<int32_t*>(at(n++));
+  w.s_.record_offset = reinterpret_cast<int64_t*>(at(n++));
+  w.s_.record_word = reinterpret_cast<uint32_t*>(at(n++));
+  for (std::size_t b = 0; b < kBuffers; ++b) w.s_.buffers[b] = reinterpret_cast<float*>(at(n++));
   return w;
 }
 

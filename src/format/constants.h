@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 
 namespace i2m {
 
@@ -38,8 +37,5 @@ inline constexpr int64_t kMaxRecordBytes = (int64_t{1} << 31) - 1;
 
 // Levels below the top five carry specific humidity in the input field file.
 constexpr int32_t q_levels(int32_t nz) { return std::max(nz - 5, 0); }
-
-// The tag of the work file's name, which the surface report prints too.
-inline constexpr std::string_view kOutputTag = "MULwrk ";
 
 }  // namespace i2m

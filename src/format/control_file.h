@@ -15,9 +15,6 @@
 
 namespace i2m {
 
-inline constexpr std::string_view kControlFileName = "InputModelInf.txt";
-inline constexpr std::string_view kDateFileName = "adate.txt";
-
 // Bytes of the first line that make the label.
 inline constexpr std::size_t kLabelWidth = 20;
 // Characters of the date that the converter takes.

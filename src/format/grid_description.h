@@ -14,9 +14,6 @@
 
 namespace i2m {
 
-// The file's name is the work file's with this added.
-inline constexpr std::string_view kGridDescriptionSuffix = ".gdsinfo";
-
 // The unpacked GRIB edition 1 section of the grid: element n at n - 1.
 using Kgds = std::array<int32_t, 20>;
 

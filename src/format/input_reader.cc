@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 18;
 // Rows of a piece, each to its own place: one readv(2) takes them all.
 constexpr std::size_t kRowsPerPiece = 512;
 #ifdef IOV_MAX
-static_assert(kRowsPerPiece <= IOV_MAX);
+static_assert(kRowsPerPiece <= IOV_MAX && kMaxRowsPerRead <= IOV_MAX && kMaxPlacesPerRead <= IOV_MAX);
 #endif
 // Bytes skipped at a time in a file that cannot seek.
 constexpr std::size_t kSkipBuffer = std::size_t{1} << 20;
@@ -55,11 +56,39 @@ RecordReader::RecordReader(int fd, std::string path, int32_t nx, int32_t ny, int
 }
 
 void RecordReader::read(float* field, Decode decode) {
+  begin_record();
+  read_payload(field, decode);
+  skip(static_cast<uint64_t>(length_ - expected_));
+  end_record();
+}
+
+uint32_t RecordReader::scan() {
+  begin_record();
+  // Grid point (1, 1) is the first value of the payload's last row.
+  const uint64_t at = expected_ > 0 ? 4 * (ny_ - 1) * nx_ : 0;
+  uint32_t point = 0;
+  uint64_t through = 0;  // payload bytes gone through
+  if (expected_ > 0) {
+    skip(at);
+    unsigned char w[4];
+    const std::size_t got = read_up_to(fd_, w, 4, path_);
+    pos_ += static_cast<int64_t>(got);
+    if (got < 4) payload_ends(at + got);
+    std::memcpy(&point, w, 4);
+    through = at + 4;
+  }
+  skip(static_cast<uint64_t>(length_) - through);
+  end_record();
+  return point;
+}
+
+void RecordReader::begin_record() {
   ++record_;
   reversed_ = false;
   if (!have_length_) {
     unsigned char w[4];
     std::size_t got = read_up_to(fd_, w, 4, path_);
+    pos_ += static_cast<int64_t>(got);
     if (got == 0) fail(record_, end_before(record_));
     if (got < 4)
       fail(record_, "file ends inside the leading length word (" + std::to_string(got) + " of 4 bytes)");
@@ -67,20 +96,21 @@ void RecordReader::read(float* field, Decode decode) {
   }
   have_length_ = false;
   read_length_ = length_;
+  payload_at_ = pos_;
   reversed_ =
       length_ != expected_ && static_cast<int32_t>(swap32(static_cast<uint32_t>(length_))) == expected_;
   if (length_ < expected_)
     fail(record_, (length_ < 0 ? "negative payload length " + std::to_string(length_)
                                : "payload of " + std::to_string(length_) + " bytes") +
                       ", expected at least " + std::to_string(expected_) + " (4 x nx x ny)");
+}
 
-  read_payload(field, decode);
-  skip(static_cast<uint64_t>(length_ - expected_));
-
-  // The trailer of this record and the length of the next come in one read.
+// The trailer of this record and the length of the next come in one read.
+void RecordReader::end_record() {
   unsigned char w[8];
   const std::size_t want = record_ < records_ ? 8 : 4;
   const std::size_t got = read_up_to(fd_, w, want, path_);
+  pos_ += static_cast<int64_t>(got);
   if (got < 4)
     fail(record_, "file ends inside the trailing length word (" + std::to_string(got) + " of 4 bytes)");
   const int32_t trailer = load_be_int(w);
@@ -112,22 +142,16 @@ void RecordReader::read_payload(float* field, Decode decode) {
     }
     std::copy_n(rows, n, unread);
     const std::size_t got = readv_up_to(fd_, unread, n, path_);
-    if (got < 4 * want)
-      fail(record_, "file ends inside the payload, after " + std::to_string(4 * v + got) + " of " +
-                        std::to_string(length_) + " bytes");
+    pos_ += static_cast<int64_t>(got);
+    if (got < 4 * want) payload_ends(4 * v + got);
     for (std::size_t r = 0; r < n; ++r) decode(static_cast<float*>(rows[r].iov_base), rows[r].iov_len / 4);
     v += want;
   }
 }
 
+// Skips n bytes of the current payload.
 void RecordReader::skip(uint64_t n) {
   if (n == 0) return;
-  const auto fault = [&](uint64_t missing) {
-    const auto length = static_cast<uint64_t>(length_);
-    fail(record_, "file ends inside the payload, after " +
-                      std::to_string(length - std::min(missing, length)) + " of " + std::to_string(length_) +
-                      " bytes");
-  };
   if (regular_) {
     // n < 2^31, so the offset fits; seeking past the end is allowed and is
     // caught against the size.
@@ -135,15 +159,23 @@ void RecordReader::skip(uint64_t n) {
     if (pos < 0)
       throw IoError::from_errno(path_, "record " + std::to_string(record_) + ": cannot skip extra payload",
                                 errno);
-    if (pos > size_) fault(static_cast<uint64_t>(pos - size_));
+    pos_ = pos;
+    if (pos > size_) payload_ends(static_cast<uint64_t>(std::max<int64_t>(size_ - payload_at_, 0)));
     return;
   }
   while (n > 0) {
     const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(n, kSkipBuffer));
     const std::size_t got = read_up_to(fd_, buf_.get(), want, path_);
+    pos_ += static_cast<int64_t>(got);
     n -= got;
-    if (got < want) fault(n);
+    if (got < want) payload_ends(static_cast<uint64_t>(pos_ - payload_at_));
   }
+}
+
+void RecordReader::payload_ends(uint64_t available) const {
+  const auto length = static_cast<uint64_t>(length_);
+  fail(record_, "file ends inside the payload, after " + std::to_string(std::min(available, length)) +
+                    " of " + std::to_string(length_) + " bytes");
 }
 
 std::string RecordReader::end_before(int64_t record) const {
@@ -157,6 +189,31 @@ void RecordReader::fail(int64_t record, const std::string& fault) const {
     f += "; its length word byte-reversed is the expected " + std::to_string(expected_) +
          ": the file looks little-endian (written without big-endian conversion)";
   throw ContentError(path_, f);
+}
+
+std::size_t read_rows_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, uint64_t row, uint64_t rows,
+                         float* dst, const std::string& path) {
+  // The payload holds the rows north to south: the piece's last row comes
+  // first in the file, and the rows of the piece lie there back to back.
+  struct iovec iov[kMaxRowsPerRead];
+  for (uint64_t r = 0; r < rows; ++r) iov[r] = {dst + (rows - 1 - r) * nx, 4 * nx};
+  const int64_t at = payload_at + static_cast<int64_t>(4 * nx * (ny - row - rows));
+  return preadv_up_to(fd, iov, rows, at, path);
+}
+
+std::size_t read_records_at(int fd, int64_t payload_at, uint64_t nx, uint64_t ny, uint64_t count, float* dst,
+                            const std::string& path) {
+  // Between two payloads lie the trailing length of one and the leading
+  // length of the next, which the first reading has checked.
+  unsigned char framing[8];
+  struct iovec iov[kMaxPlacesPerRead];
+  std::size_t n = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    if (r > 0) iov[n++] = {framing, sizeof framing};
+    float* field = dst + r * nx * ny;
+    for (uint64_t row = 0; row < ny; ++row) iov[n++] = {field + (ny - 1 - row) * nx, 4 * nx};
+  }
+  return preadv_up_to(fd, iov, n, payload_at, path);
 }
 
 }  // namespace i2m

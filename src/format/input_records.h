@@ -69,6 +69,17 @@ constexpr int64_t records_in(const InputGroup& g, int32_t nz) {
   return 0;
 }
 
+// The number (from 1) of the first record of field f for nz levels (nz ≥ 0);
+// level k of a 3D field is the record k − 1 after it.
+constexpr int64_t first_record_of(InputField f, int32_t nz) {
+  int64_t n = 1;
+  for (const InputGroup& g : kInputGroups) {
+    if (g.field == f) return n;
+    n += records_in(g, nz);
+  }
+  return 0;
+}
+
 // Records in the file for nz levels (nz ≥ 0).
 constexpr int64_t input_record_count(int32_t nz) {
   int64_t n = 0;

@@ -11,19 +11,25 @@
 
 namespace i2m {
 
+namespace {
+
+// Bytes a big-endian host turns at a time: a field of any size costs no more
+// memory than that.
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+}  // namespace
+
 // On a little-endian host that is one write straight from the array;
-// elsewhere the words go through a bounded buffer so that a field of any size
-// costs no more memory than that buffer.
-void write_work_values(int fd, const float* p, std::size_t n, const std::string& path) {
+// elsewhere the words go through a bounded buffer.
+void write_work_values_at(int fd, int64_t offset, const float* p, std::size_t n, const std::string& path) {
   if constexpr (kHostIsLittleEndian) {
-    write_all(fd, p, n * sizeof(float), path);
+    pwrite_all(fd, p, n * sizeof(float), offset, path);
   } else {
-    constexpr std::size_t kChunk = std::size_t{1} << 16;
     std::vector<unsigned char> buf(4 * std::min(n, kChunk));
     for (std::size_t done = 0; done < n;) {
       const std::size_t m = std::min(n - done, kChunk);
       store_le_floats(buf.data(), p + done, m);
-      write_all(fd, buf.data(), m * sizeof(float), path);
+      pwrite_all(fd, buf.data(), m * sizeof(float), offset + static_cast<int64_t>(4 * done), path);
       done += m;
     }
   }

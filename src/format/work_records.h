@@ -35,9 +35,10 @@ constexpr int64_t record_of_level(int32_t nz, int f, int32_t k) { return int64_t
 constexpr int64_t record_of_slot(int32_t nz, int s) { return int64_t{kFields3d} * nz + s; }
 constexpr int64_t work_record_count(int32_t nz) { return record_of_slot(nz, kSlots); }
 
-// Writes the n floats at p to `fd` as little-endian words; `path` names the
-// file in messages. Throws IoError.
-void write_work_values(int fd, const float* p, std::size_t n, const std::string& path);
+// Writes the n floats at p as little-endian words at byte `offset` of `fd`,
+// leaving its file offset alone; `path` names the file in messages. Throws
+// IoError.
+void write_work_values_at(int fd, int64_t offset, const float* p, std::size_t n, const std::string& path);
 
 // Reads exactly n values from byte `offset` of `fd` into dst, in host byte
 // order. The size of the file was checked on opening, so a short read is an

@@ -9,30 +9,39 @@ bin=$1 scripts=$2 samples=$3
 cm=$scripts/convert-many
 
 # A batch of good times (06 UTC among them, in a file of two times), a time
-# grib2input refuses, a folder of links, and files that cannot be used:
-# truncated, no GRIB, the same file twice.
+# grib2input refuses, a time whose file is cut short after 89 messages, a
+# folder of links, and files that cannot be used: cut short in its first
+# message, no GRIB, the same file twice.
 make_times in
 cat in/gfs_06.grb in/gfs_12.grb > in/season.grb
-head -c 100000 "$gfs" > in/broken.grb
+head -c 1000 "$gfs" > in/broken.grb
+head -c 1000000 in/gfs_18.grb > in/cut18.grb
 echo "not grib" > in/notes.grb
 mkdir links
 ln -s "$gfs" links/a.grb
 ln -s "$tmp/in/season.grb" links/b.grb
 ln -s "$tmp/in/gone.grb" links/c.grb
 mkdir links/d.grb
-"$cm" -j 2 -b "$bin" -o out -d links -p '*.grb' "$gfs2" "$tigge" in/broken.grb in/notes.grb "$gfs" \
+mkfifo links/e.grb
+"$cm" -j 2 -b "$bin" -o out -d links -p '*.grb' "$gfs2" "$tigge" in/broken.grb in/notes.grb "$gfs" in/cut18.grb \
   -- "${fe[@]}" > sum.txt 2> log.txt
 expect_status 1 $? "a batch with a failed time and refused files"
 head -1 sum.txt | grep -q '^time  *state  *seconds  *bytes$' || fail "summary header: $(head -1 sum.txt)"
 [[ $(awk 'NR > 1 && NF == 4 { printf "%s %s ", $1, $2 }' sum.txt) == \
-   "2007051000 failed 2011011512 ok 2011101100 ok 2011101106 ok 2011101112 ok " ]] || fail "times and states: $(cat sum.txt)"
+   "2007051000 failed 2011011512 ok 2011101100 ok 2011101106 ok 2011101112 ok 2011101118 failed " ]] ||
+  fail "times and states: $(cat sum.txt)"
 grep -qx '2007051000: failed: grib2input status 2: .*ecmwf_tigge.grb: message 6: grid type reduced_gg; .*' sum.txt ||
   fail "reason of the failed time: $(cat sum.txt)"
+grep -qx "2011101118: failed: grib2input status 2: $tmp/in/cut18.grb: message 90: End of resource reached when reading message" sum.txt ||
+  fail "a file cut short does not fail its time, naming the file and the message: $(cat sum.txt)"
 for f in in/broken.grb in/notes.grb links/c.grb; do
   grep -q "^refused: $tmp/$f: " sum.txt || fail "$f not named as refused: $(cat sum.txt)"
 done
+for f in links/d.grb links/e.grb; do
+  grep -qx "refused: $tmp/$f: not a regular file" sum.txt || fail "$f not named as refused: $(cat sum.txt)"
+done
 grep -q "^refused: $tmp/links/a.grb: the same file as $gfs$" sum.txt || fail "duplicate: $(cat sum.txt)"
-tail -1 sum.txt | grep -qx '4 of 5 times ok; 1 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending; 4 file(s) refused' ||
+tail -1 sum.txt | grep -qx '4 of 6 times ok; 2 failed, 0 stopped, 0 implausible, 0 interrupted, 0 running, 0 pending, 0 absent; 6 file(s) refused; 25 levels; 6 time(s) in [0-9:]* of wall time, [0-9]* an hour' ||
   fail "count line: $(tail -1 sum.txt)"
 # The 06 UTC time from start to end: its piece of the split file, its folder,
 # the case grib2input wrote, the pair, the record.
@@ -45,7 +54,7 @@ grep -q 'valid time: 2011101106$' out/2011101106/grib2input.log || fail "06 UTC 
   fail "06 UTC record: $(cat out/batch.json)"
 # A log: the command line and version first, then a timestamped line per time.
 head -1 log.txt | grep -q '^20[0-9-]*T[0-9:.]*Z convert-many [0-9][^ ]*: convert-many -j 2 ' || fail "log header: $(head -1 log.txt)"
-[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z [1-5]/5 20[0-9]* [a-z]* ' log.txt) == 5 ]] || fail "log lines: $(cat log.txt)"
+[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z [1-6]/6 20[0-9]* [a-z]* ' log.txt) == 6 ]] || fail "log lines: $(cat log.txt)"
 grep -q '^20[0-9-]*T[0-9:.]*Z convert-one [0-9][^ ]*: .*/grib2input ' out/2011101100/grib2input.log ||
   fail "case log header: $(head -1 out/2011101100/grib2input.log)"
 grep -vq '^20[0-9-]*T[0-9:.]*Z ' out/2011101100/grib2input.log && fail "a case log line without its time"
@@ -61,6 +70,9 @@ m=out/2011101100/manifest.json
   fail "program version in the manifest"
 [[ $(json $m 'd["attempt"]["check"]["passed"], d["attempt"]["host"] != ""') == "True True" ]] ||
   fail "check and host in the manifest"
+# Two times at a time share the cores this batch may use: grib2input's threads given last, 2 x them at most the cores.
+threads=$(json $m 'd["attempt"]["options"][-1] if d["attempt"]["options"][-2] == "--threads" else 0')
+((threads >= 1 && 2 * threads <= $(nproc))) || fail "grib2input's threads: $(json $m 'd["attempt"]["options"]')"
 "$cm" --summary -o out > again.txt
 expect_status 1 $? "--summary"
 cmp -s sum.txt again.txt || fail "--summary differs from the run's summary: $(diff sum.txt again.txt)"
@@ -102,14 +114,17 @@ expect_status 1 $? "--summary of prepared times"
 [[ $(state_of prepsum.txt 2011101100) == pending && $(state_of prepsum.txt 2011101106) == pending ]] ||
   fail "prepared times are not pending: $(cat prepsum.txt)"
 
-# Reruns: --rerun failed converts only the time not ok; a rerun that fails
-# keeps the good pair, and says that it comes from the earlier attempt.
+# Reruns: --rerun failed converts only the times not ok, the file cut short
+# once it is mended; a rerun that fails keeps the good pair, and says that it
+# comes from the earlier attempt.
 sha() { sha256sum < out/2011101100/fields_2011101100.bin.MULwrk; }
 good=$(sha)
 ok_result=$(cat out/2011011512/result.json)
+cp in/gfs_18.grb in/cut18.grb
 "$cm" -q -b "$bin" -o out --rerun failed > rerun.txt 2> /dev/null
 expect_status 1 $? "rerun of the failed time"
 [[ $(json out/2007051000/result.json 'd["attempt"]') == 2 ]] || fail "the failed time was not rerun"
+[[ $(state_of rerun.txt 2011101118) == ok ]] || fail "the mended file's time: $(cat rerun.txt)"
 [[ $(cat out/2011011512/result.json) == "$ok_result" ]] || fail "an ok time was rerun"
 grep -q '^refused:' rerun.txt && fail "a rerun repeats the refused files of an earlier preparation"
 [[ -r out/2007051000/previous/grib2input.log ]] || fail "earlier logs not set aside: $(ls out/2007051000)"
@@ -157,7 +172,7 @@ exec {held}>&-
 # The Slurm array script as Slurm runs it: a copy, task 2 of two times per
 # task converts the third time only.
 "$cm" --prepare --times-per-task 2 -b "$bin" -o arr "$gfs" "$gfs2" in/gfs_06.grb -- "${fe[@]}" > arr.txt
-grep -q -- "--array=1-2%50 .* $scripts/slurm/convert-array.sbatch --times-per-task 2 $tmp/arr/lists/1.txt)\$" arr.txt ||
+grep -q -- "--array=1-2%50 --cpus-per-task=1 .* $scripts/slurm/convert-array.sbatch --times-per-task 2 $tmp/arr/lists/1.txt)\$" arr.txt ||
   fail "prepare, two per task: $(cat arr.txt)"
 grep -q -- "--dependency=afterany:\${jobid%%;\*} .* '--wrap=$scripts/convert-many --summary -o $tmp/arr'\$" arr.txt ||
   fail "no summary job line: $(cat arr.txt)"
@@ -166,6 +181,12 @@ mkdir spool && cp "$scripts/slurm/convert-array.sbatch" spool/
 expect_status 0 $? "array task 2"
 "$cm" --summary -o arr > arrsum.txt
 [[ $(awk 'NR > 1 && NF == 4 { printf "%s ", $2 }' arrsum.txt) == "pending pending ok " ]] || fail "array task 2: $(cat arrsum.txt)"
+[[ $(grep -c '^20[0-9-]*T[0-9:.]*Z ' task.txt) == 2 && $(wc -l < task.txt) == 2 ]] ||
+  fail "the task's log: its start and its time, each with its time stamp: $(cat task.txt)"
+"$scripts/slurm/convert-array.sbatch" --help | head -1 | grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' ||
+  fail "convert-array.sbatch --help"
+"$scripts/slurm/convert-array.sbatch" --version | grep -qx "convert-array.sbatch $("$cm" --version | cut -d' ' -f2)" ||
+  fail "convert-array.sbatch --version: $("$scripts/slurm/convert-array.sbatch" --version)"
 while IFS='|' read -r args want; do
   # shellcheck disable=SC2086
   SLURM_ARRAY_TASK_ID=$want bash spool/convert-array.sbatch $args > /dev/null 2> err.txt

@@ -2,7 +2,7 @@
 # The convert-many example of docs/batch.md, run exactly as printed from a folder laid
 # out as the source folder (scripts/, share/, build/release/), so that its
 # relative paths mean what they mean there; the output matches the printed one
-# but for the seconds.
+# but for the seconds and the rate.
 # Usage: readme_example_test.sh SOURCE BINDIR. Exit 77: skipped.
 set -u
 src=$1 bin=$2
@@ -28,7 +28,10 @@ mkdir build
 ln -s "$bin" build/release
 got=$(bash -c "$command" 2> err.txt)
 status=$?
-columns() { awk '{ if (NF == 4) print $1, $2, $4; else print }'; }
+# The seconds of each time, and the wall time and rate of the count line, differ from run to run.
+columns() {
+  awk '{ if (NF == 4) print $1, $2, $4; else print }' | sed -E 's/in [0-9:]+ of wall time, [0-9]+ an hour$/in - of wall time, - an hour/'
+}
 if ((status != 0)) || [[ $(columns <<< "$got") != $(columns <<< "$printed") ]]; then
   echo "FAIL: the docs/batch.md example, status $status"
   echo "--- command:"; echo "$command"

@@ -22,7 +22,7 @@ cm=$scripts/convert-many
 
 # Each conversion takes two seconds more, so that the throttle shows.
 make_times in
-head -c 100000 "$gfs" > in/broken.grb
+head -c 1000 "$gfs" > in/broken.grb
 mkdir slow
 ln -s "$bin/grib2input" "$bin/inspect_work_file" slow/
 printf '#!/bin/sh\n[ "$1" = --version ] || sleep 2\nexec %q "$@"\n' "$bin/Input2ModelData" > slow/Input2ModelData
@@ -32,7 +32,7 @@ chmod +x slow/Input2ModelData
 expect_status 0 $? "--prepare"
 grep -q 'MaxArraySize 5 allows: 2 times per task$' prep.err || fail "no word of the times per task: $(cat prep.err)"
 grep -q "^refused: $tmp/in/broken.grb: " prep.txt || fail "the broken file is not named: $(cat prep.txt)"
-grep -q -- "--array=1-3%2 --mem=[0-9]*M --time=10 .*convert-array.sbatch --times-per-task 2 $tmp/out/lists/1.txt)\$" prep.txt ||
+grep -q -- "--array=1-3%2 --cpus-per-task=1 --mem=[0-9]*M --time=10 .*convert-array.sbatch --times-per-task 2 $tmp/out/lists/1.txt)\$" prep.txt ||
   fail "the array line: $(cat prep.txt)"
 # Submitted as printed, from a folder the tasks never need.
 mkdir elsewhere
@@ -48,17 +48,26 @@ summary=$(ls out/logs/summary-*.log)
 grep -q '^2007051000: failed: grib2input status 2: .*grid type reduced_gg' "$summary" || fail "reason: $(cat "$summary")"
 grep -q "^refused: $tmp/in/broken.grb: " "$summary" || fail "summary lacks the refused file"
 [[ $(ls out/logs/"${job}"_*.log | wc -l) == 3 && -z $(ls elsewhere) ]] || fail "task logs: $(ls out/logs elsewhere)"
+for log in out/logs/"${job}"_*.log; do
+  [[ $(grep -c '^20[0-9-]*T[0-9:.]*Z ' "$log") == 3 && $(wc -l < "$log") == 3 ]] ||
+    fail "a task log: the start and a line per time, each with its time: $(cat "$log")"
+done
 for t in 2011011512 2011101112; do
   [[ $(json out/$t/manifest.json 'd["attempt"]["state"], d["attempt"]["programs"]["Input2ModelData"]["path"]') == \
      "ok $tmp/slow/Input2ModelData" ]] || fail "$t manifest: $(cat out/$t/manifest.json)"
 done
-# Task 1 holds the failed time: exit 1; the others 0 (jobcomp names each task by its own job id).
+# Task 1 holds the failed time: exit 1; the others 0 (jobcomp names each task by its own job id). The
+# summary job ends as convert-many --summary does: FAILED, exit 1, since a time failed.
 for task in 1 2 3; do
   want=0:0
   ((task == 1)) && want=1:0
   id=$(scontrol -o show job "$job" | sed -n "s/^JobId=\([0-9]*\) ArrayJobId=$job ArrayTaskId=$task .*/\1/p")
   grep -q "^JobId=$id .*ExitCode=$want" "$tmp/cluster/log/jobcomp.txt" || fail "task $task (job $id): want exit $want"
 done
+summary_job=${summary##*summary-}
+summary_job=${summary_job%.log}
+grep -q "^JobId=$summary_job .*JobState=FAILED .*ExitCode=1:0" "$tmp/cluster/log/jobcomp.txt" ||
+  fail "the summary job $summary_job: $(grep "^JobId=$summary_job " "$tmp/cluster/log/jobcomp.txt")"
 # The throttle: never more than two times converting at once.
 most=$(python3 - out/*/manifest.json <<'EOF'
 import json, sys

@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "support/temp_dir.h"
 
 namespace i2m {
@@ -18,7 +19,7 @@ template <typename Body>
 void with_reader(const std::string& content, Body body) {
   ScopedTempDir dir;
   write_file("f", content);
-  UniqueFd fd = open_for_reading("f");
+  UniqueFd fd = open_regular_for_reading("f");
   ListReader r(fd.get(), "f");
   body(r);
 }

@@ -1,7 +1,6 @@
 #include "common/listout.h"
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 

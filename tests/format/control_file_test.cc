@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "format/control_file.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +60,7 @@ TEST(ControlFile, BothFormsReadBackExactly) {
     h.label = label;
     for (const std::string& text : {control_text(h, levels), annotated_control_text(h, levels)}) {
       write_file("c.txt", text);
-      UniqueFd fd = open_for_reading("c.txt");
+      UniqueFd fd = open_regular_for_reading("c.txt");
       ControlReader r(fd.get(), "c.txt");
       const ControlHead got = r.read_head();
       std::vector<float> pr(levels.size());
@@ -85,7 +86,7 @@ TEST(ControlFile, DateReadsBackAsItsFirstEightCharacters) {
   ScopedTempDir dir;
   EXPECT_EQ(date_text("2011101100"), "2011101100\n");
   write_file("d.txt", date_text("2011101100"));
-  UniqueFd fd = open_for_reading("d.txt");
+  UniqueFd fd = open_regular_for_reading("d.txt");
   EXPECT_EQ(read_date(fd.get(), "d.txt"), "20111011");
 }
 

@@ -1,6 +1,5 @@
 // The input field file's writer and reader agree on the framing, the byte
 // order and the row order.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "format/input_reader.h"
 #include "format/input_writer.h"
 #include "support/temp_dir.h"
@@ -48,7 +48,7 @@ TEST(InputFile, WrittenRecordsReadBack) {
     file += framed;
   }
   write_file("in.bin", file);
-  UniqueFd fd = open_for_reading("in.bin");
+  UniqueFd fd = open_regular_for_reading("in.bin");
   RecordReader reader(fd.get(), "in.bin", 3, 2, 2);
   for (const auto& r : rows_north_first) {
     float field[6];

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "common/open_nonblocking.h"
 #include "format/work_records.h"
 #include "support/temp_dir.h"
 #include "support/throw_message.h"
@@ -22,11 +23,12 @@ TEST(WorkRecords, ValuesAreLittleEndianAndReadBackByPosition) {
   const std::vector<float> values = {1.0f, -99999.0f, -0.0f, 3e-40f};
   {
     UniqueFd fd = open_for_writing("w.MULwrk");
-    write_work_values(fd.get(), values.data(), values.size(), "w.MULwrk");
+    write_work_values_at(fd.get(), 0, values.data(), 2, "w.MULwrk");
+    write_work_values_at(fd.get(), 8, values.data() + 2, 2, "w.MULwrk");
     close_checked(fd, "w.MULwrk");
   }
   EXPECT_EQ(read_file("w.MULwrk").substr(0, 8), std::string("\x00\x00\x80\x3f\x80\x4f\xc3\xc7", 8));
-  UniqueFd fd = open_for_reading("w.MULwrk");
+  UniqueFd fd = open_regular_for_reading("w.MULwrk");
   std::vector<float> back(3);
   read_work_values(fd.get(), 4, back.data(), 3, "w.MULwrk");
   for (std::size_t n = 0; n < 3; ++n)

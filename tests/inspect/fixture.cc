@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
+#include "format/chain_names.h"
 #include "format/grid_description.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +43,11 @@ void fill_surface(Fixture& f, int32_t i, int32_t j, float psfc) {
 }
 
 }  // namespace
+
+void each_point(Fixture& f, int64_t r, const std::function<float(float)>& change) {
+  for (int32_t j = 1; j <= f.ny; ++j)
+    for (int32_t i = 1; i <= f.nx; ++i) f.at(r, i, j) = change(f.at(r, i, j));
+}
 
 Fixture clean_fixture() {
   Fixture f = empty_fixture(4, 3, {0, 4, 3, 10000, -20000, 128, 12000, -17000, 1000, 1000, 64, 255});
@@ -139,7 +144,7 @@ std::string work_bytes(const Fixture& f) {
 
 void write_fixture(const Fixture& f, const std::string& work) {
   i2m::testing::write_file(work, work_bytes(f));
-  i2m::testing::write_file(work + ".gdsinfo", gdsinfo_text(f));
+  i2m::testing::write_file(grid_description_name(work), gdsinfo_text(f));
 }
 
 }  // namespace i2m::inspect::testing

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct Fixture {
     return records[static_cast<std::size_t>(((r - 1) * ny + (j - 1)) * nx + (i - 1))];
   }
 };
+
+// Every point of record r (from 1) replaced by what `change` makes of it.
+void each_point(Fixture& f, int64_t r, const std::function<float(float)>& change);
 
 // 4 x 3 points on 1000, 850 and 500 hPa over 10N-12N, 20W-17W, every value
 // plausible.

@@ -23,6 +23,7 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' > "$tmp/contents.txt"
 for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-many bin/convert-one \
          bin/i2m-view share/input2modeldata/tables/gfs.table share/input2modeldata/tables/ecmwf.table \
+         share/input2modeldata/tables/era5.table share/input2modeldata/tables/ifs-open.table \
          lib/python3/dist-packages/i2m_view/__main__.py lib/python3/dist-packages/i2m_common/_version.py \
          lib/python3/dist-packages/i2m_batch/convert_many.py \
          share/input2modeldata/slurm/convert-array.sbatch share/doc/input2modeldata/README.md \
@@ -30,7 +31,8 @@ for f in bin/Input2ModelData bin/grib2input bin/inspect_work_file bin/convert-ma
          share/doc/input2modeldata/copyright share/doc/input2modeldata/changelog.Debian.gz \
          share/man/man1/Input2ModelData.1.gz share/man/man1/grib2input.1.gz \
          share/man/man1/inspect_work_file.1.gz share/man/man1/convert-many.1.gz \
-         share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz; do
+         share/man/man1/convert-one.1.gz share/man/man1/i2m-view.1.gz \
+         share/man/man1/convert-array.sbatch.1.gz; do
   grep -qx "./usr/$f" "$tmp/contents.txt" || fail "$deb lacks /usr/$f"
 done
 # The package's xarray engine, registered where Debian's python3 looks.
@@ -62,6 +64,12 @@ for tool in Input2ModelData grib2input inspect_work_file convert-many convert-on
   "$tool" --help > /dev/null || fail "$tool --help failed"
   MANPATH=$prefix/share/man man -w "$tool" > /dev/null || fail "no man page for $tool"
 done
+# The Slurm script, where convert-many finds it, answers as the programs do.
+sbatch_script=$prefix/share/input2modeldata/slurm/convert-array.sbatch
+"$sbatch_script" --version | grep -qx "convert-array.sbatch $("$build/Input2ModelData" --version | cut -d' ' -f2)" ||
+  fail "convert-array.sbatch --version: $("$sbatch_script" --version)"
+"$sbatch_script" --help | grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' || fail "convert-array.sbatch --help"
+MANPATH=$prefix/share/man man -w convert-array.sbatch > /dev/null || fail "no man page for convert-array.sbatch"
 
 # The synthetic sample: the installed converter writes what the build's does.
 "$build/tools/make_sample_case" "$tmp/sample" > /dev/null
@@ -83,6 +91,9 @@ i2m-view map europe/fields_2011101100.bin.MULwrk tp --level 850 -o tp.png > /dev
 [[ -s tp.png ]] || fail "i2m-view wrote no picture"
 convert-many -o cases "$gfs" -- --table gfs --window 20,60,-30,40 > summary.txt 2> /dev/null ||
   fail "installed convert-many: $(cat summary.txt)"
-convert-many --prepare -o prepared "$gfs" -- --table gfs | grep -q "$prefix/share/input2modeldata/slurm/convert-array.sbatch" ||
+# grep reads it all: grep -q would stop at the line, and the lines after it
+# end convert-many with a broken pipe whenever it has not written them yet.
+convert-many --prepare -o prepared "$gfs" -- --table gfs |
+  grep "$prefix/share/input2modeldata/slurm/convert-array.sbatch" > /dev/null ||
   fail "convert-many --prepare does not name the installed Slurm script"
 echo "check_install: $deb and the installed tools work"

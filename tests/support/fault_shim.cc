@@ -1,10 +1,12 @@
 // Preloaded into a program under test (LD_PRELOAD) to make a fault happen at
 // an exact point of its run. The environment says where and what:
-//   I2M_FAULT_CALL    write, read, fsync, rename, unlink, or open (only opens
-//                     that may create a file count)
+//   I2M_FAULT_CALL    write, pwrite, read, preadv, fsync, rename, unlink, or
+//                     open (only opens that may create a file count)
 //   I2M_FAULT_AT      which matching call, from 1
-//   I2M_FAULT_FILE    only calls on this file count (read, write); without
-//                     it, calls on any regular file but the standard three
+//   I2M_FAULT_FILE    only calls on this file count (read, preadv, write,
+//                     pwrite);
+//                     without it, calls on any regular file but the standard
+//                     three
 // and, just before that call is carried out, one of
 //   I2M_FAULT_SIGNAL  raise this signal number
 //   I2M_FAULT_REWRITE write the first byte of this file back in place
@@ -18,7 +20,11 @@
 // Apart from those, I2M_FAIL_CLOSE_SIZE makes close() of a regular file open
 // for writing whose size is that byte count close it but report EIO, the way
 // a file system that defers its errors does (NFS, quotas), whatever name the
-// file is written under.
+// file is written under; and I2M_FAULT_FIFO replaces the file of that name by
+// a FIFO just before the program opens it, as a program swapping the name
+// between a look and the open would. An open of it that could block (without
+// O_NONBLOCK; nothing ever writes to the FIFO) ends the program at once with
+// status 97 and a line that says so, instead of holding the test.
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -28,6 +34,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -69,7 +76,7 @@ void change(const char* path, Change how) {
     real_write(fd, "\0\0\0\0", 4);
   } else {
     char c;
-    if (pread(fd, &c, 1, 0) == 1) pwrite(fd, &c, 1, 0);
+    if (pread(fd, &c, 1, 0) == 1) next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, &c, 1, 0);
   }
   if (how == Change::kHide && known) {
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -99,9 +106,22 @@ bool maybe_fault(const char* call, bool matches, const char* path = nullptr) {
   return false;
 }
 
+void swap_in_fifo(const char* path, int flags) {
+  const char* at = std::getenv("I2M_FAULT_FIFO");
+  if (at == nullptr || std::strcmp(at, path) != 0) return;
+  next<int (*)(const char*)>("unlink")(path);
+  mkfifo(path, 0600);
+  if ((flags & O_NONBLOCK) == 0) {
+    static const char kLine[] = "fault_shim: a blocking open of a FIFO\n";
+    (void)!next<WriteFn>("write")(2, kLine, sizeof kLine - 1);
+    _exit(97);
+  }
+}
+
 int open_with(const char* name, const char* path, int flags, va_list ap) {
   const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
   const mode_t mode = creates ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+  swap_in_fifo(path, flags);
   maybe_fault("open", creates, path);
   return next<OpenFn>(name)(path, flags, mode);
 }
@@ -125,9 +145,29 @@ ssize_t write(int fd, const void* buf, size_t n) {
   return next<WriteFn>("write")(fd, buf, n);
 }
 
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  maybe_fault("pwrite", counts(fd));
+  return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buf, n, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) {
+  maybe_fault("pwrite", counts(fd));
+  return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, buf, n, offset);
+}
+
 ssize_t read(int fd, void* buf, size_t n) {
   maybe_fault("read", counts(fd));
   return next<ReadFn>("read")(fd, buf, n);
+}
+
+ssize_t preadv(int fd, const struct iovec* iov, int count, off_t offset) {
+  maybe_fault("preadv", counts(fd));
+  return next<ssize_t (*)(int, const struct iovec*, int, off_t)>("preadv")(fd, iov, count, offset);
+}
+
+ssize_t preadv64(int fd, const struct iovec* iov, int count, off_t offset) {
+  maybe_fault("preadv", counts(fd));
+  return next<ssize_t (*)(int, const struct iovec*, int, off_t)>("preadv64")(fd, iov, count, offset);
 }
 
 int fsync(int fd) {

@@ -1,6 +1,5 @@
 #include "support/run_binary.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -44,7 +43,8 @@ RunResult run_binary(const std::string& program, const std::string& stdin_text,
   close(err);
 
   RunResult r;
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
   r.out = read_file(out_name);
   r.err = read_file(err_name);
   unlink(in_name);

@@ -7,8 +7,13 @@
 
 namespace i2m::testing {
 
+// How the child ended: by an exit with a status, or by a signal. A shell
+// folds the two into one number (128 + n for signal n); here they stay
+// apart, so that a test can tell a death by a signal from an exit status
+// that merely looks like one.
 struct RunResult {
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;  // the exit status; -1 when a signal ended the child
+  int signal = 0;   // the signal that ended it; 0 when it exited
   std::string out;
   std::string err;
 };

@@ -8,6 +8,7 @@
 #include "common/byteorder.h"
 #include "common/failure.h"
 #include "common/fdio.h"
+#include "format/chain_names.h"
 #include "format/input_records.h"
 #include "format/input_writer.h"
 
@@ -213,7 +214,7 @@ void write_case(const SampleCase& c, const std::string& dir, const std::string& 
   const std::string base = dir + "/";
   write_text(base + std::string(kControlFileName), control_file_text(c));
   write_text(base + std::string(kDateFileName), date_text("2024011512"));
-  write_text(base + "stdin.txt", input_name + "\nsecond line, not used\n");
+  write_text(base + std::string(kStandardInputFileName), input_name + "\nsecond line, not used\n");
   write_text(base + input_name, encode_input_file(c));
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "common/listout.h"
 #include "format/constants.h"
@@ -12,10 +11,6 @@ namespace i2m {
 namespace {
 
 constexpr std::size_t kSweeps = 15;
-
-void cap_moisture(float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] > 0.6f ? 0.3f : v[i];
-}
 
 // Fills the empty (zero) cells of one row from their neighbours with kSweeps
 // sweeps, each a pass taking the right-hand neighbour and then a pass taking
@@ -44,27 +39,35 @@ void fill_row(float* r, std::size_t nx) {
 
 }  // namespace
 
-void complete_surface_fields(const RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
+bool is_moisture(int s) { return s == kSoilm1 || s == kSoilm2 || s == kSoilm3 || s == kSoilm4; }
+
+void cap_moisture(float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) v[i] = v[i] > 0.6f ? 0.3f : v[i];
+}
+
+void fill_rows(float* v, std::size_t nx, std::size_t rows) {
+  for (std::size_t j = 0; j < rows; ++j) fill_row(v + j * nx, nx);
+}
+
+void complete_surface_fields(const RunConfig& /*cfg*/, WorkArrays& wa, std::ostream& out) {
   out << ListLine().text("going to use nsfcfld= ").integer(kSlots).str();
-
-  for (int k : {kSoilm1, kSoilm2, kSoilm3, kSoilm4}) cap_moisture(wa.level(wa.slp(), k), wa.nxy());
-
-  const auto nx = static_cast<std::size_t>(cfg.nx);
-  const auto ny = static_cast<std::size_t>(cfg.ny);
+  // The moisture is capped, which no flag feels, and then each slot in turn
+  // is checked, replaced when it is a flagged deep layer, and filled.
+  auto& source = wa.slot_source();
   for (int k = kSoilt1; k <= kSlots; ++k) {
-    float* slot = wa.level(wa.slp(), k);
-    if (slot[0] == kMissing) {
+    SlotSource& src = source[static_cast<std::size_t>(k - 1)];
+    if (wa.slot11()[static_cast<std::size_t>(k - 1)] == kMissing) {
       out << ListLine().text("SURFACE DATA MISSING... ").integer(k).str();
-      // Only the deep layers have a stand-in: the second layer.
+      // Only the deep layers have a stand-in: the second layer, as filled.
       if (k == kSoilt3 || k == kSoilt4) {
         out << ListLine().text("filling soil temp data...").str();
-        std::memcpy(slot, wa.level(wa.slp(), kSoilt2), wa.nxy() * sizeof(float));
+        src = source[kSoilt2 - 1];
       } else if (k == kSoilm3 || k == kSoilm4) {
         out << ListLine().text("filling soil moisture data...").str();
-        std::memcpy(slot, wa.level(wa.slp(), kSoilm2), wa.nxy() * sizeof(float));
+        src = source[kSoilm2 - 1];
       }
     }
-    for (std::size_t j = 0; j < ny; ++j) fill_row(slot + j * nx, nx);
+    ++src.fills;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "common/failure.h"
@@ -30,19 +29,18 @@ int32_t nearest_int32(float v) {
 
 }  // namespace
 
-void rh_fix(int32_t nx, int32_t ny, int32_t nz, float* field, const float* pr, std::ostream& out) {
-  const std::size_t nxy = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  auto level = [&](int32_t k) { return field + static_cast<std::size_t>(k - 1) * nxy; };
-  auto flagged = [&](int32_t k) { return *level(k) == kMissing; };
-  auto copy = [&](int32_t from, int32_t to) {
+void rh_fix(int32_t nz, float* rh11, int32_t* from, const float* pr, std::ostream& out) {
+  auto flagged = [&](int32_t k) { return rh11[k - 1] == kMissing; };
+  auto copy = [&](int32_t src, int32_t to) {
     out << ListLine()
                .text("Copying")
-               .integer(nearest_int32(pr[from - 1]))
+               .integer(nearest_int32(pr[src - 1]))
                .text(" mb to")
                .integer(nearest_int32(pr[to - 1]))
                .text(" mb.")
                .str();
-    std::memcpy(level(to), level(from), nxy * sizeof(float));
+    rh11[to - 1] = rh11[src - 1];
+    from[to - 1] = from[src - 1];
   };
 
   // The bottom: copy downward from the lowest present level.

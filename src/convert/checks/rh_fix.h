@@ -7,9 +7,12 @@
 
 namespace i2m {
 
-// `field` is nx × ny × nz, changed in place; `pr` the nz level pressures.
-// Returns with no level flagged at (1, 1), or writes "RH patch did not work."
-// and throws DataStop.
-void rh_fix(int32_t nx, int32_t ny, int32_t nz, float* field, const float* pr, std::ostream& out);
+// `rh11` holds the nz levels' relative humidity at grid point (1, 1),
+// `from` the level (from 1) each level takes its humidity from, `pr` the
+// level pressures. A level copied from another takes that level's value at
+// (1, 1) and its source, so that the whole level is a copy when it is read.
+// Returns with no level flagged at (1, 1), or writes "RH patch did not
+// work." and throws DataStop.
+void rh_fix(int32_t nz, float* rh11, int32_t* from, const float* pr, std::ostream& out);
 
 }  // namespace i2m

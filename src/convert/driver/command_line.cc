@@ -6,7 +6,7 @@
 #include "common/failure.h"
 #include "common/report.h"
 #include "common/version.h"
-#include "convert/driver/entry.h"
+#include "format/exit_status.h"
 
 namespace i2m {
 
@@ -35,7 +35,7 @@ constexpr const char* kUsage =
 
 int answer(std::ostream& out, int status) {
   out.flush();
-  return out ? status : kExitIo;
+  return out ? status : converter_status::kIo;
 }
 
 }  // namespace
@@ -45,13 +45,14 @@ std::optional<int> answer_command_line(int argc, const char* const* argv, std::o
   if (argc <= 1) return std::nullopt;
   const std::string_view a = argv[1];
   const bool help = a == "-h" || a == "--help";
-  if (argc == 2 && help) return answer(out << kUsage, kExitComplete);
+  if (argc == 2 && help) return answer(out << kUsage, converter_status::kComplete);
   if (argc == 2 && a == "--version")
-    return answer(out << "Input2ModelData " << kVersion << '\n', kExitComplete);
+    return answer(out << "Input2ModelData " << kVersion << '\n', converter_status::kComplete);
   // The one usage fault names --help in its own line.
   const char* refused = (help || a == "--version") ? argv[2] : argv[1];
   return Report("Input2ModelData", out, err)
-      .fail(file_fault(refused, "unexpected argument: the program takes none (see --help)"), kExitIo);
+      .fail(file_fault(refused, "unexpected argument: the program takes none (see --help)"),
+            converter_status::kIo);
 }
 
 void announce_terminal_input(int in_fd, std::ostream& err) {

@@ -18,14 +18,17 @@ void conv2model(const std::string& inpath, const std::string& /*secondline*/, st
   const std::string_view name = field_name(inpath);
   RunConfig cfg;
   WorkArrays wa;
+  InputFields in;
   WorkFile wf;
   I2M_STAGE("read_run_configuration", read_run_configuration(cfg, wa, out));
-  I2M_STAGE("read_input_fields", read_input_fields(name, cfg, wa, out, err));
+  // Everything that decides the run is read here; the fields themselves are
+  // read a second time, a piece at a time, on their way into the work file.
+  I2M_STAGE("read_input_fields", in = read_input_fields(name, cfg, wa, out, err));
   I2M_STAGE("check_missing_data", check_missing_data(cfg, wa, out));
   I2M_STAGE("complete_surface_fields", complete_surface_fields(cfg, wa, out));
   I2M_STAGE("open_work_file", wf = open_work_file(name, cfg.nx, cfg.ny, out));
   I2M_STAGE("write_grid_description", write_grid_description(wf, name, cfg, wa, out));
-  I2M_STAGE("write_work_records", write_work_records(wf, wa, out));
+  I2M_STAGE("write_work_records", write_work_records(wf, cfg, in, wa, out));
   I2M_STAGE("report_surface_values", report_surface_values(cfg, wa, out));
   // The console is complete before the pair gives way, after which a signal
   // no longer ends the run and a stalled reader could hold it.

@@ -8,8 +8,8 @@ namespace i2m {
 
 // Converts the input field file named by `inpath` (a 255-character name
 // field). `secondline` must have been read and is not used. Console lines go
-// to `out`, warnings to `err`; a failing stage throws and the work arrays are
-// released on the way out.
+// to `out`, warnings to `err`; a failing stage throws, and the temporaries,
+// the input file and the work arrays are released on the way out.
 void conv2model(const std::string& inpath, const std::string& secondline, std::ostream& out,
                 std::ostream& err);
 

@@ -6,12 +6,13 @@
 #include "common/fdio.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "common/open_nonblocking.h"
 #include "format/control_file.h"
 
 namespace i2m {
 
 void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
-  UniqueFd control = open_for_reading(kControlFile);
+  UniqueFd control = open_regular_for_reading(kControlFile);
   ControlReader r(control.get(), kControlFile);
   static_cast<ControlHead&>(cfg) = r.read_head();
   wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
@@ -24,7 +25,7 @@ void read_run_configuration(RunConfig& cfg, WorkArrays& wa, std::ostream& out) {
   out << levels.str();
   out << ListLine().text(before_blank(cfg.label)).str();
 
-  UniqueFd date = open_for_reading(kDateFile);
+  UniqueFd date = open_regular_for_reading(kDateFile);
   cfg.adate = read_date(date.get(), kDateFile);
   close_checked(date, kDateFile);
 

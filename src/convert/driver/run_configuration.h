@@ -7,6 +7,7 @@
 
 #include "convert/run_config.h"
 #include "convert/work_arrays.h"
+#include "format/chain_names.h"
 
 namespace i2m {
 

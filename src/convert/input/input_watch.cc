@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "common/failure.h"
-
 namespace i2m {
 
 namespace {
@@ -15,17 +13,30 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 }
 
 // A write into the open file shows in its size or its times, to the
-// nanosecond, even when it keeps the size. (A file renamed over the name
-// does not touch the open one, which is read whole and consistent.)
+// nanosecond, even when it keeps the size.
 bool unchanged(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) && same_time(a.st_ctim, b.st_ctim);
 }
 
 }  // namespace
 
+IoError changed_while_read(const std::string& path) {
+  return IoError(path,
+                 "changed while it was read (its size or times differ from when it was opened); "
+                 "convert it again once it is complete");
+}
+
+void require_unchanged(int fd, const std::string& path, const struct stat& at_open) {
+  if (!S_ISREG(at_open.st_mode)) return;
+  struct stat now;
+  if (::fstat(fd, &now) != 0)
+    throw IoError::from_errno(path, "cannot check the file after reading it", errno);
+  if (!unchanged(at_open, now)) throw changed_while_read(path);
+}
+
 InputWatch::InputWatch(int fd, std::string path, int64_t field_bytes, std::ostream& out, std::ostream& err)
     : fd_(fd), path_(std::move(path)), field_bytes_(field_bytes), out_(out), err_(err) {
-  regular_ = ::fstat(fd_, &at_open_) == 0 && S_ISREG(at_open_.st_mode);
+  if (::fstat(fd_, &at_open_) != 0) at_open_ = {};
 }
 
 void InputWatch::record_read(int64_t record, int64_t payload) {
@@ -39,16 +50,10 @@ void InputWatch::record_read(int64_t record, int64_t payload) {
 }
 
 void InputWatch::finish() {
-  if (!regular_) return;
-  struct stat now;
-  if (::fstat(fd_, &now) != 0)
-    throw IoError::from_errno(path_, "cannot check the file after reading it", errno);
-  if (!unchanged(at_open_, now))
-    throw IoError(path_,
-                  "changed while it was read (its size or times differ from when it was opened); "
-                  "convert it again once it is complete");
-  if (now.st_size > consumed_)
-    warn(std::to_string(now.st_size - consumed_) + " bytes after record " + std::to_string(records_) +
+  if (!S_ISREG(at_open_.st_mode)) return;
+  require_unchanged(fd_, path_, at_open_);
+  if (at_open_.st_size > consumed_)
+    warn(std::to_string(at_open_.st_size - consumed_) + " bytes after record " + std::to_string(records_) +
          ", the last one read; the control file may list fewer levels than the file holds");
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "common/failure.h"
+
 namespace i2m {
 
 class InputWatch {
@@ -23,6 +25,9 @@ class InputWatch {
   // since it was opened; warns about bytes after the last record.
   void finish();
 
+  // What the file was when it was opened.
+  const struct stat& at_open() const { return at_open_; }
+
  private:
   void warn(const std::string& what);
 
@@ -32,10 +37,18 @@ class InputWatch {
   std::ostream& out_;
   std::ostream& err_;
   struct stat at_open_ {};
-  bool regular_ = false;
   bool warned_longer_ = false;
   int64_t records_ = 0;
   int64_t consumed_ = 0;  // bytes of the records read, framing included
 };
+
+// The fault of an input file that no longer holds what it held when it was
+// opened.
+IoError changed_while_read(const std::string& path);
+
+// Throws changed_while_read when the regular file `fd` differs in size or
+// times from `at_open`. (A file renamed over the name does not touch the
+// open one.)
+void require_unchanged(int fd, const std::string& path, const struct stat& at_open);
 
 }  // namespace i2m

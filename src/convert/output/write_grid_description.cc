@@ -1,8 +1,5 @@
 #include "convert/output/write_grid_description.h"
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -10,6 +7,7 @@
 #include "common/fdio.h"
 #include "common/listout.h"
 #include "common/namefield.h"
+#include "format/chain_names.h"
 #include "format/grid_description.h"
 
 namespace i2m {
@@ -40,11 +38,11 @@ Kgds fill_kgds(const RunConfig& cfg) {
 
 void write_grid_description(WorkFile& wf, std::string_view input_name, const RunConfig& cfg,
                             const WorkArrays& wa, std::ostream& out) {
-  const std::string wanted = wf.name + std::string(kGridDescriptionSuffix);
+  const std::string wanted = grid_description_name(wf.name);
   const std::string name(field_name(fit_field(wanted)));
   // A cut name has no blank left in its field and names no file.
   if (name.empty()) throw IoError(wanted, "cannot open for writing: name longer than 254 characters");
-  StagedFile file(name, kTemporaryTag);
+  StagedFile file(name, kConverterTemporaryTag);
 
   out << ListLine().text("calling get_fullgds with ").text(input_name).str();
   const Kgds g = fill_kgds(cfg);

@@ -46,11 +46,7 @@ I2M_VECTOR_CLONES void derive_block(const float* tp, const float* rh, float prk,
 
 }  // namespace
 
-void derive_specific_humidity(const WorkArrays& wa, std::size_t k, std::size_t from, std::size_t n,
-                              float* q) {
-  const float prk = wa.pr()[k - 1];
-  const float* tp = wa.level(wa.tp(), k) + from;
-  const float* rh = wa.level(wa.rh(), k) + from;
+void derive_specific_humidity(const float* tp, const float* rh, float prk, float* q, std::size_t n) {
   for (std::size_t b = 0; b < n; b += kBlock)
     derive_block(tp + b, rh + b, prk, q + b, std::min(kBlock, n - b));
 }

@@ -10,10 +10,12 @@
 #include "common/temporaries.h"
 #include "common/version.h"
 #include "format/control_file.h"
+#include "format/exit_status.h"
 #include "grib2input/decode/collect.h"
 #include "grib2input/decode/cores.h"
 #include "grib2input/decode/decode_fields.h"
 #include "grib2input/driver/options.h"
+#include "grib2input/driver/plan.h"
 #include "grib2input/errors.h"
 #include "grib2input/read/assemble.h"
 #include "grib2input/read/list_times.h"
@@ -76,17 +78,25 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
       else
         out << kProgram << ' ' << kVersion << '\n';
       out.flush();
-      return out ? kExitOk : kExitFailed;
+      return out ? front_end_status::kOk : front_end_status::kTrouble;
     }
-    if (o.list_times) return end.finish(list_times(o.files, out) ? kExitOk : kExitFailed, kExitFailed);
-    Table table = read_table(table_file(o.table));
-    if (o.check_options) return kExitOk;
+    if (o.list_times)
+      return end.finish(list_times(o.files, out) ? front_end_status::kOk : front_end_status::kTrouble,
+                        front_end_status::kTrouble);
+    const std::string table_path = table_file(o.table);
+    Table table = read_table(table_path);
+    if (o.check_options) return front_end_status::kOk;
     Progress progress;
     if (o.verbosity == Verbosity::kVerbose)
       progress = [&out](const std::string& line) { out << kProgram << ": " << line << '\n' << std::flush; };
     const unsigned threads = o.threads.value_or(usable_cores());
     std::vector<InputFile> inputs;
     Collected c = collect(o.files, table, o.window, threads, inputs, progress);
+    if (o.plan) {
+      // The levels each field has, whatever --levels chooses of them.
+      write_plan(out, table_path, c, assemble(table, c, LevelOptions{}), o.levels);
+      return end.finish(front_end_status::kOk, front_end_status::kTrouble);
+    }
     Assembled a = assemble(table, c, o.levels);
     if (!a.dropped.empty()) {
       err << kProgram << ": " << a.dropped << "\n";
@@ -103,19 +113,19 @@ int grib2input(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // Said before the renames, which nothing may hold up.
     if (o.verbosity != Verbosity::kQuiet) report(out, c, a, staged.files());
     staged.put_in_place();
-    return end.finish(kExitOk, kExitFailed);
+    return end.finish(front_end_status::kOk, front_end_status::kTrouble);
   } catch (const UsageError& e) {
-    return end.usage(e, kExitFailed);
+    return end.usage(e, front_end_status::kTrouble);
   } catch (const std::bad_alloc&) {
-    return end.fail(kMemoryMessage, kExitMemory);
+    return end.fail(kMemoryMessage, front_end_status::kMemory);
   } catch (const std::length_error&) {
-    return end.fail(kMemoryMessage, kExitMemory);
+    return end.fail(kMemoryMessage, front_end_status::kMemory);
   } catch (const MemoryError& e) {
-    return end.fail(e.what(), kExitMemory);
+    return end.fail(e.what(), front_end_status::kMemory);
   } catch (const FileFault& e) {
-    return end.fail(e.what(), kExitFailed);
+    return end.fail(e.what(), front_end_status::kTrouble);
   } catch (const InputError& e) {
-    return end.fail(e.what(), kExitFailed);
+    return end.fail(e.what(), front_end_status::kTrouble);
   }
 }
 

@@ -14,7 +14,8 @@ const char* const kUsage =
     "Write a case for Input2ModelData from GRIB edition 1 or 2 files of one valid time.\n"
     "\n"
     "  -t, --table TABLE    mapping table: which GRIB messages feed which field;\n"
-    "                       a shipped table by name (gfs, ecmwf) or a file\n"
+    "                       a shipped table by name (gfs, ecmwf, era5,\n"
+    "                       ifs-open) or a file\n"
     "  -w, --window S,N,W,E regional window in degrees (south, north, west, east);\n"
     "                       east below west crosses 180; default the whole grid\n"
     "  -l, --levels CHOICE  pressure levels: common (those every 3D field has,\n"
@@ -32,7 +33,15 @@ const char* const kUsage =
     "                       without reading GRIB files\n"
     "      --list-times     only list each file's valid times from the message\n"
     "                       headers, one tab-separated line per file and time:\n"
-    "                       time TIME MESSAGES POINTS FILE, or error REASON FILE\n"
+    "                       time TIME MESSAGES POINTS FILE, each followed by\n"
+    "                       reference TIME REFERENCE FILE per reference time\n"
+    "                       of its messages, and error REASON FILE for a file\n"
+    "                       that cannot be read to its end\n"
+    "      --plan           only read the message headers and print the case's\n"
+    "                       plan, one tab-separated line each: table PATH,\n"
+    "                       time TIME, grid NX NY (the window's points),\n"
+    "                       levels HPA... (those --levels chooses), and\n"
+    "                       field FIELD HPA... per 3D field (the levels it has)\n"
     "  -q, --quiet          print nothing on standard output\n"
     "  -v, --verbose        also tell each file's messages and the decoding as\n"
     "                       they happen\n"
@@ -43,7 +52,8 @@ const char* const kUsage =
     "then run: cd DIR && Input2ModelData < stdin.txt\n"
     "Exit status: 0 case written, 1 out of memory, 2 bad usage, unreadable or\n"
     "unsuitable input, or a file that cannot be written; with --list-times 0\n"
-    "every file listed, 2 some file could not be.\n";
+    "every file listed, 2 some file could not be; with --plan 0 the plan\n"
+    "printed, 2 the headers cannot give a case.\n";
 
 namespace {
 
@@ -127,6 +137,7 @@ unsigned threads(std::string_view s) {
 constexpr int kVersionOption = 256;
 constexpr int kCheckOption = 257;
 constexpr int kListOption = 258;
+constexpr int kPlanOption = 259;
 
 Fill fill(std::string_view s) {
   if (s == "error") return Fill::kError;
@@ -151,6 +162,7 @@ Options parse_options(int argc, char** argv) {
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {"check-options", no_argument, nullptr, kCheckOption},
                                  {"list-times", no_argument, nullptr, kListOption},
+                                 {"plan", no_argument, nullptr, kPlanOption},
                                  {nullptr, 0, nullptr, 0}};
   Options o;
   bool quiet = false, verbose = false;
@@ -172,6 +184,7 @@ Options parse_options(int argc, char** argv) {
       case kVersionOption: o.version = true; return o;
       case kCheckOption: o.check_options = true; break;
       case kListOption: o.list_times = true; break;
+      case kPlanOption: o.plan = true; break;
       case ':': throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
       default:
         throw UsageError("unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "grib2input/read/assemble.h"
 #include "grib2input/read/window.h"
 
@@ -23,6 +22,7 @@ struct Options {
   bool version = false;
   bool check_options = false;  // stop after the options and the table
   bool list_times = false;     // only list each file's valid times
+  bool plan = false;           // only read the headers and print the case's plan
   std::string table;
   std::optional<Window> window;
   LevelOptions levels;

@@ -97,6 +97,7 @@ class Assembler {
       present.emplace_back();
       fields.push_back(f);
       for (const auto& kv : h) present.back().push_back(kv.first);
+      a_.present.emplace_back(f, present.back());
     }
     // Without any 3D field the per-field reports say all there is to say.
     if (present.empty() && o_.choice != LevelChoice::kList) return;

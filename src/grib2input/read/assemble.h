@@ -40,6 +40,9 @@ struct Assembled {
   NodeId unused = 0;               // the flag, for the records no program reads
   std::vector<std::string> notes;  // every fill and fallback used
   std::string dropped;             // the levels --levels common leaves out, if any
+  // The pressure levels (hPa, bottom up) that each 3D field but q has
+  // messages on, for the fields that have any.
+  std::vector<std::pair<Field, std::vector<float>>> present;
 
   const std::vector<NodeId>& levels_of(Field f) const { return air[static_cast<std::size_t>(f)]; }
   NodeId field(Field f) const {

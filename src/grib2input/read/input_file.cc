@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
+#include "common/open_nonblocking.h"
 
 namespace i2m::grib {
 
@@ -18,12 +20,13 @@ namespace {
 constexpr int kSilentSeconds = 60;
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-void refuse_kind(const std::string& path, const struct stat& st) {
-  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return;
-  std::string what = S_ISDIR(st.st_mode)                          ? "is a directory"
+// A FIFO is copied; a device would be read for ever.
+std::string refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return "";
+  const char* what = S_ISDIR(st.st_mode)                          ? "is a directory"
                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device"
                                                                   : "is not a regular file";
-  throw IoError(path, what + ", not a GRIB file");
+  return std::string(what) + ", not a GRIB file";
 }
 
 UniqueFd unnamed_temporary(const std::string& path) {
@@ -59,22 +62,11 @@ UniqueFd copy_fifo(const std::string& path, int fifo) {
 }  // namespace
 
 InputFile open_input(const std::string& path) {
-  InputFile f;
-  f.path = path;
-  if (path.find('\0') != std::string::npos) throw IoError(path, "file name holds a NUL character");
-  // Checked before the open as well, which has effects on some devices.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  refuse_kind(path, st);
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  f.fd = UniqueFd(fd);
-  if (::fstat(fd, &f.status) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
-  refuse_kind(path, f.status);
+  OpenedInput in = open_nonblocking(
+      path, {.refusal = refusal, .look_before_open = true, .status_failure = "cannot read its status"});
+  InputFile f{path, std::move(in.fd), in.status};
   if (S_ISFIFO(f.status.st_mode)) {
-    f.fd = copy_fifo(path, fd);
+    f.fd = copy_fifo(path, f.fd.get());
     if (::fstat(f.fd.get(), &f.status) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
   }
   return f;

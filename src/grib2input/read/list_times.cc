@@ -5,6 +5,7 @@
 #include <eccodes.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "common/failure.h"
@@ -20,6 +21,21 @@ struct Row {
   std::string time;
   long messages = 0;
   long points = 0;
+  std::set<std::string> references;  // the forecast reference times of its messages
+};
+
+// What a file's headers give: its times, in the order they first appear, up
+// to the message that cannot be read, if any.
+struct Listing {
+  std::vector<Row> rows;
+  std::string error;
+};
+
+// What one distinct header says.
+struct Header {
+  std::string time;
+  long points = 0;
+  std::string reference;
 };
 
 struct FileCloser {
@@ -87,14 +103,14 @@ struct Free {
   void operator()(void* p) const { std::free(p); }
 };
 
-std::vector<Row> times_of(const std::string& path) {
+// Adds the times of the file's messages to ROWS as they are read.
+void read_times(const std::string& path, std::vector<Row>& rows) {
   // Opened as for a conversion: never blocking, a FIFO read into a copy.
   InputFile in = open_input(path);
   std::unique_ptr<std::FILE, FileCloser> f(read_from_start(in));
   // A handle costs about a quarter of a millisecond per message, nearly all of
   // it building ecCodes' view of the message: one handle per distinct header.
-  std::map<std::string, std::pair<std::string, long>> seen;
-  std::vector<Row> rows;
+  std::map<std::string, Header> seen;
   for (long number = 1;; ++number) {
     std::size_t size = 0;
     off_t offset = 0;
@@ -106,7 +122,7 @@ std::vector<Row> times_of(const std::string& path) {
       throw ContentError(path, "message " + std::to_string(number) + ": " + codes_get_error_message(err));
     std::string bytes = size > 16 ? time_and_grid_bytes(m.get(), size) : std::string();
     auto it = bytes.empty() ? seen.end() : seen.find(bytes);
-    std::pair<std::string, long> found;
+    Header found;
     if (it != seen.end()) {
       found = it->second;
     } else {
@@ -117,19 +133,34 @@ std::vector<Row> times_of(const std::string& path) {
                            "message " + std::to_string(number) + ": not a GRIB message ecCodes can read");
       found = {
           time_name(key(h.get(), "validityDate", path, number), key(h.get(), "validityTime", path, number)),
-          key(h.get(), "numberOfDataPoints", path, number)};
+          key(h.get(), "numberOfDataPoints", path, number),
+          time_name(key(h.get(), "dataDate", path, number), key(h.get(), "dataTime", path, number))};
       if (!bytes.empty()) seen.emplace(std::move(bytes), found);
     }
-    const auto& [time, points] = found;
     Row* row = nullptr;
     for (Row& r : rows)
-      if (r.time == time) row = &r;
-    if (!row) row = &rows.emplace_back(Row{time});
+      if (r.time == found.time) row = &r;
+    if (!row) {
+      row = &rows.emplace_back();
+      row->time = found.time;
+    }
     ++row->messages;
-    if (points > row->points) row->points = points;
+    if (found.points > row->points) row->points = found.points;
+    row->references.insert(found.reference);
   }
   if (rows.empty()) throw ContentError(path, "holds no GRIB message");
-  return rows;
+}
+
+// The times of the messages read before a failure stay listed: a file cut
+// short still names the time it was meant for.
+Listing times_of(const std::string& path) {
+  Listing out;
+  try {
+    read_times(path, out.rows);
+  } catch (const FileFault& e) {
+    out.error = e.what();
+  }
+  return out;
 }
 
 }  // namespace
@@ -137,11 +168,14 @@ std::vector<Row> times_of(const std::string& path) {
 bool list_times(const std::vector<std::string>& files, std::ostream& out) {
   bool all = true;
   for (const std::string& path : files) {
-    try {
-      for (const Row& r : times_of(path))
-        out << "time\t" << r.time << '\t' << r.messages << '\t' << r.points << '\t' << path << '\n';
-    } catch (const FileFault& e) {
-      std::string reason = e.what();
+    const Listing found = times_of(path);
+    for (const Row& r : found.rows) {
+      out << "time\t" << r.time << '\t' << r.messages << '\t' << r.points << '\t' << path << '\n';
+      for (const std::string& reference : r.references)
+        out << "reference\t" << r.time << '\t' << reference << '\t' << path << '\n';
+    }
+    if (!found.error.empty()) {
+      std::string reason = found.error;
       for (char& ch : reason)
         if (ch == '\t' || ch == '\n') ch = ' ';
       out << "error\t" << reason << '\t' << path << '\n';

@@ -1,15 +1,12 @@
 #include "grib2input/read/table.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/failure.h"
 #include "common/fdio.h"
-#include "format/constants.h"
-#include "grib2input/narrow.h"
+#include "common/open_nonblocking.h"
 
 namespace i2m::grib {
 
@@ -226,28 +223,19 @@ Table parse_table(std::string_view text, const std::string& path) {
 
 namespace {
 
-// Opened without waiting for what the path names (a FIFO without a writer
-// would hold the run, a device could be read for ever) and read only when
-// it is a regular file.
-UniqueFd open_table(const std::string& path) {
-  if (path.find('\0') != std::string::npos) throw IoError(path, "file name holds a NUL character");
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError::from_errno(path, "cannot open for reading", errno);
-  UniqueFd table(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw IoError::from_errno(path, "cannot read its status", errno);
-  if (!S_ISREG(st.st_mode))
-    throw IoError(path, std::string(S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file") +
-                            ", not a mapping table");
-  return table;
+// A table is opened without waiting for what the path names (a FIFO without
+// a writer would hold the run, a device could be read for ever) and read only
+// when it is a regular file.
+std::string refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "";
+  return std::string(S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file") +
+         ", not a mapping table";
 }
 
 }  // namespace
 
 Table read_table(const std::string& path) {
-  UniqueFd fd = open_table(path);
+  UniqueFd fd = open_nonblocking(path, {.refusal = refusal, .status_failure = "cannot read its status"}).fd;
   std::string text(kMaxTableBytes + 1, '\0');
   std::size_t n = read_up_to(fd.get(), text.data(), text.size(), path);
   close_checked(fd, path);

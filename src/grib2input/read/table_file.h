@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "common/failure.h"
-
 namespace i2m::grib {
 
 // A name (letters, digits, '-' and '_' only, such as "gfs") is a shipped

@@ -13,6 +13,7 @@
 #include "common/fdio.h"
 #include "common/staged_file.h"
 #include "common/temporaries.h"
+#include "format/chain_names.h"
 #include "format/control_file.h"
 #include "format/input_records.h"
 #include "format/input_writer.h"
@@ -50,8 +51,6 @@ std::size_t utf8_prefix(std::string_view s, std::size_t n) {
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   return n;
 }
-
-std::string field_file_name(const std::string& valid_time) { return "fields_" + valid_time + ".bin"; }
 
 std::string control_text(const std::string& label, const Cut& cut, const std::vector<float>& levels) {
   ControlHead h;
@@ -163,9 +162,6 @@ void RecordWriter::write(std::size_t record,
 
 namespace {
 
-// The temporaries' tag: .case.XXXXXX beside each name.
-constexpr std::string_view kTag = "case";
-
 std::string in(const std::string& dir, std::string_view name) {
   return (dir.back() == '/' ? dir : dir + "/") + std::string(name);
 }
@@ -220,11 +216,11 @@ StagedCase::StagedCase(const std::string& dir, const std::string& label, const s
                        const std::function<void(const RecordWriter&)>& fill)
     : dir_(dir),
       files_{in(dir, kControlFileName), in(dir, kDateFileName), in(dir, field_file_name(valid_time)),
-             in(dir, "stdin.txt"), record_sequence(a).size()},
-      fields_(files_.fields, kTag),
-      date_(files_.date, kTag),
-      stdin_(files_.stdin_lines, kTag),
-      control_(files_.control, kTag) {
+             in(dir, kStandardInputFileName), record_sequence(a).size()},
+      fields_(files_.fields, kFrontEndTemporaryTag),
+      date_(files_.date, kFrontEndTemporaryTag),
+      stdin_(files_.stdin_lines, kFrontEndTemporaryTag),
+      control_(files_.control, kFrontEndTemporaryTag) {
   fill(RecordWriter(fields_.fd(), fields_.name(), a.nxy));
   write_text(date_, date_text(valid_time));
   write_text(stdin_, field_file_name(valid_time) + "\n" + valid_time + "\n");

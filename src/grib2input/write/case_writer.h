@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,9 +21,6 @@ namespace i2m::grib {
 // The length of the longest prefix of `s` of at most `n` bytes that does not
 // end inside a UTF-8 sequence.
 std::size_t utf8_prefix(std::string_view s, std::size_t n);
-
-// The input field file's name for a valid time: fields_YYYYMMDDHH.bin.
-std::string field_file_name(const std::string& valid_time);
 
 // The control file: label, nx ny nz, gridtype 0, the corner points and
 // increments in millidegrees (south-west first), then the levels bottom up,

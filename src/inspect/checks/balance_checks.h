@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "format/grid_description.h"
 #include "inspect/checks/content_report.h"
 #include "inspect/checks/level.h"
-#include "inspect/input/gdsinfo.h"
 
 namespace i2m::inspect {
 

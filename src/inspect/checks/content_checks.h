@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "format/grid_description.h"
 #include "inspect/checks/content_report.h"
-#include "inspect/input/gdsinfo.h"
 #include "inspect/input/work_records.h"
 
 namespace i2m::inspect {

@@ -1,6 +1,5 @@
 #include "inspect/checks/layer_checks.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "format/grid_description.h"
 #include "inspect/checks/balance_checks.h"
 #include "inspect/checks/content_report.h"
-#include "inspect/input/gdsinfo.h"
 #include "inspect/input/work_records.h"
 
 namespace i2m::inspect {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
 #include "inspect/input/work_records.h"
 
 namespace i2m::inspect {

@@ -3,9 +3,9 @@
 // around it make.
 #pragma once
 
+#include "format/grid_description.h"
 #include "inspect/checks/content_report.h"
 #include "inspect/checks/layer_checks.h"
-#include "inspect/input/gdsinfo.h"
 
 namespace i2m::inspect {
 

@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/report.h"
 #include "common/version.h"
+#include "format/exit_status.h"
 #include "format/layout_error.h"
 #include "inspect/checks/content_checks.h"
 #include "inspect/driver/options.h"
@@ -67,7 +68,7 @@ void print_check_section(const ContentReport& report, std::ostream& out) {
 int compare_files(const Options& o, std::ostream& out) {
   const PairPaths a{o.work_path, o.gds_path}, b{o.other_work_path, o.other_gds_path};
   const Comparison c = compare_pairs(a, b, o.tolerances);
-  const int status = c.same() ? kExitOk : kExitFailed;
+  const int status = c.same() ? inspect_status::kOk : inspect_status::kFailed;
   if (o.json) {
     print_json_comparison(a, b, c, o.tolerances, status, out);
   } else {
@@ -87,12 +88,12 @@ int report_file(const Options& o, std::ostream& out, std::ostream& err) {
     const GridPoint p = chosen_point(o, g);
     print_summary(g, o.work_path, o.gds_path, out);
     print_profile(g, w, p, o.latlon, out);
-    return kExitOk;
+    return inspect_status::kOk;
   }
   const ContentReport report = check_content(g, o.gds_path, w);
   for (const std::string& m : report.warnings) err << kProgram << ": warning: " << m << '\n';
   const bool passed = report.results.empty() || report.results.front().passed;
-  const int status = passed ? kExitOk : kExitFailed;
+  const int status = passed ? inspect_status::kOk : inspect_status::kFailed;
   if (o.json) {
     print_json_report({o.work_path, o.gds_path}, g, report, status, out);
   } else if (o.check_only) {
@@ -110,7 +111,7 @@ int report_file(const Options& o, std::ostream& out, std::ostream& err) {
 
 int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const Report end(kProgram, out, err);
-  int status = kExitOk;
+  int status = inspect_status::kOk;
   std::optional<Options> o;
   try {
     o = parse_options(args);
@@ -124,16 +125,17 @@ int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, s
       status = report_file(*o, out, err);
     }
   } catch (const UsageError& e) {
-    return end.usage(e, kExitTrouble);
+    return end.usage(e, inspect_status::kTrouble);
   } catch (const LayoutError& e) {
-    if (o->json) print_json_layout_failure({o->work_path, o->gds_path}, e.what(), kExitFailed, {}, out);
-    return end.fail(e.what(), kExitFailed);
+    if (o->json)
+      print_json_layout_failure({o->work_path, o->gds_path}, e.what(), inspect_status::kFailed, {}, out);
+    return end.fail(e.what(), inspect_status::kFailed);
   } catch (const FileFault& e) {
-    return end.fail(e.what(), kExitTrouble);
+    return end.fail(e.what(), inspect_status::kTrouble);
   } catch (const std::bad_alloc&) {
-    return end.fail("not enough memory for one record", kExitTrouble);
+    return end.fail("not enough memory for one record", inspect_status::kTrouble);
   }
-  return end.finish(status, kExitTrouble);
+  return end.finish(status, inspect_status::kTrouble);
 }
 
 }  // namespace i2m::inspect

@@ -8,14 +8,8 @@
 
 namespace i2m::inspect {
 
-// As cmp and diff: all checks pass; the files can be read but a check fails
-// (layout, size or content); trouble (a usage error, a file that cannot be read).
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitTrouble = 2;
-
 // `args` without the program name. Reports go to `out`, errors and warnings
-// to `err`. Returns the exit status.
+// to `err`. Returns the exit status, one of inspect_status.
 int inspect_work_file(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace i2m::inspect

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "common/failure.h"
-#include "format/grid_description.h"
+#include "format/chain_names.h"
 
 namespace i2m::inspect {
 
@@ -152,9 +152,9 @@ Options parse_options(const std::vector<std::string>& args) {
       throw UsageError("--compare takes no --check, --point or --latlon");
     if (files.size() != 2) throw UsageError("--compare needs two work files, WORK_A and WORK_B");
     o.work_path = files[0];
-    o.gds_path = files[0] + std::string(kGridDescriptionSuffix);
+    o.gds_path = grid_description_name(files[0]);
     o.other_work_path = files[1];
-    o.other_gds_path = files[1] + std::string(kGridDescriptionSuffix);
+    o.other_gds_path = grid_description_name(files[1]);
     return o;
   }
   if (files.empty()) throw UsageError("no work file given");
@@ -163,7 +163,7 @@ Options parse_options(const std::vector<std::string>& args) {
   if (o.check_only && (o.point || o.latlon)) throw UsageError("--check prints nothing; it takes no point");
   if (o.json && (o.point || o.latlon)) throw UsageError("--json reports the whole file; it takes no point");
   o.work_path = files[0];
-  o.gds_path = files.size() == 2 ? files[1] : files[0] + std::string(kGridDescriptionSuffix);
+  o.gds_path = files.size() == 2 ? files[1] : grid_description_name(files[0]);
   return o;
 }
 

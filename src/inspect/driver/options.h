@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/failure.h"
 #include "inspect/compare/tolerance.h"
 #include "inspect/input/grid_point.h"
 

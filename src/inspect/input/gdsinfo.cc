@@ -17,10 +17,10 @@ constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
 }  // namespace
 
 GridInfo read_gdsinfo(const std::string& path) {
-  RegularFile f = open_regular_file(path);
-  if (f.size > static_cast<int64_t>(kMaxBytes))
+  OpenedInput f = open_regular_file(path);
+  if (f.status.st_size > static_cast<int64_t>(kMaxBytes))
     throw LayoutError(path, "too large to be a grid description file");
-  std::string text(static_cast<std::size_t>(f.size), '\0');
+  std::string text(static_cast<std::size_t>(f.status.st_size), '\0');
   text.resize(read_up_to(f.fd.get(), text.data(), text.size(), path));
   close_checked(f.fd, path);
   return parse_gdsinfo(text, path);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
 
 namespace i2m::inspect {
 

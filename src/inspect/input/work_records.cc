@@ -9,13 +9,13 @@
 namespace i2m::inspect {
 
 WorkRecords open_work_records(const std::string& path, const GridInfo& g, const std::string& gds_path) {
-  RegularFile f = open_regular_file(path);
+  OpenedInput f = open_regular_file(path);
   WorkRecords w{path, std::move(f.fd), int64_t{g.nx()} * g.ny()};
   // Below 2^31 bytes a record, as the parser makes sure, and fewer than 2^24
   // levels in a grid description file of at most 16 MiB: the product fits.
   const int64_t length = 4 * w.values;
   const int64_t want = record_count(g) * length;
-  const int64_t size = f.size;
+  const int64_t size = f.status.st_size;
   if (size != want) {
     std::string fault = std::to_string(size) + " bytes, but " + gds_path + " describes " +
                         std::to_string(record_count(g)) + " records of " + std::to_string(length) +

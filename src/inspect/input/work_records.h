@@ -10,7 +10,7 @@
 
 #include "common/fdio.h"
 #include "format/constants.h"
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
 
 namespace i2m::inspect {
 

@@ -1,5 +1,6 @@
 #include "inspect/reports/json_report.h"
 
+#include "format/exit_status.h"
 #include "inspect/input/grid_point.h"
 #include "inspect/input/work_records.h"
 #include "inspect/reports/json_writer.h"
@@ -15,7 +16,7 @@ void head(JsonWriter& j, const JsonFiles& files, int status, int64_t failed) {
   j.key("work_file").string(files.work);
   j.key("grid_file").string(files.grid);
   j.key("status").integer(status);
-  j.key("passed").boolean(status == 0);
+  j.key("passed").boolean(status == inspect_status::kOk);
   j.key("failed_checks").integer(failed);
 }
 

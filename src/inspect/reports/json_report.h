@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/checks/check_result.h"
-#include "inspect/checks/content_checks.h"
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
+#include "inspect/checks/content_report.h"
 
 namespace i2m::inspect {
 

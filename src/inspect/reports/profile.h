@@ -6,7 +6,7 @@
 #include <ostream>
 #include <utility>
 
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
 #include "inspect/input/grid_point.h"
 #include "inspect/input/work_records.h"
 

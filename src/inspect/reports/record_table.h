@@ -4,8 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include "format/grid_description.h"
 #include "inspect/checks/record_stats.h"
-#include "inspect/input/gdsinfo.h"
 
 namespace i2m::inspect {
 

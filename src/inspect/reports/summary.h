@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "inspect/input/gdsinfo.h"
+#include "format/grid_description.h"
 
 namespace i2m::inspect {
 

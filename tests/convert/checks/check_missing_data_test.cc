@@ -29,9 +29,8 @@ std::vector<uint32_t> bits(const float* v, std::size_t n) {
   return b;
 }
 
-// A 4 × 3 grid with ordinary values everywhere and the given levels. Values
-// are set as the input reader leaves them: a missing 3D value is kMissing,
-// while the land-sea mask keeps the upstream flag.
+// The values at (1, 1) of a 4 × 3 grid's levels, ordinary everywhere, as
+// the input reader leaves them: a missing value is kMissing.
 struct Grid {
   RunConfig cfg;
   WorkArrays wa;
@@ -41,24 +40,20 @@ struct Grid {
     cfg.ny = 3;
     cfg.nz = static_cast<int32_t>(pr.size());
     wa = make_work_arrays(cfg.nx, cfg.ny, cfg.nz);
-    for (std::size_t k = 0; k < pr.size(); ++k) wa.pr()[k] = pr[k];
-    const std::size_t n3 = wa.nxy() * wa.nlev();
-    for (std::size_t p = 0; p < n3; ++p) {
-      wa.ht()[p] = 100.0f + static_cast<float>(p);
-      wa.tp()[p] = 250.0f + static_cast<float>(p % 7);
-      wa.uw()[p] = 5.0f;
-      wa.vw()[p] = -5.0f;
-      wa.rh()[p] = 40.0f + static_cast<float>(p);
+    for (std::size_t k = 0; k < pr.size(); ++k) {
+      wa.pr()[k] = pr[k];
+      wa.ht11()[k] = 100.0f + static_cast<float>(k);
+      wa.tp11()[k] = 250.0f + static_cast<float>(k);
+      wa.uw11()[k] = 5.0f;
+      wa.vw11()[k] = -5.0f;
+      wa.rh11()[k] = 40.0f + static_cast<float>(k);
+      wa.q11()[k] = 0.001f;
+      wa.rh_from()[k] = static_cast<int32_t>(k + 1);
     }
-    std::fill_n(wa.q11(), wa.nlev(), 0.001f);
-    for (std::size_t p = 0; p < wa.nxy() * kSlots; ++p)
-      wa.slp()[p] = p < wa.nxy() ? 1.0f : 2.0f + static_cast<float>(p);
   }
-  // Field f at grid point (i, j) of level k; of q11 only (1, 1) is held.
-  float& at(Field f, int i, int j, int k) {
-    if (f == Array::q11) return wa.q11()[k - 1];
-    return wa[f][(k - 1) * wa.nxy() + (j - 1) * cfg.nx + (i - 1)];
-  }
+  // Field f at grid point (1, 1) of level k.
+  float& at(Field f, int k) { return wa[f][k - 1]; }
+  std::vector<int32_t> rh_from() const { return {wa.rh_from(), wa.rh_from() + wa.nlev()}; }
   std::string run() {
     std::ostringstream out;
     check_missing_data(cfg, wa, out);
@@ -80,19 +75,16 @@ TEST(CheckMissingData, UpstreamFlagIsTheSinglePrecisionValue) {
 TEST(CheckMissingData, CleanInputWritesOneLineAndChangesNothing) {
   Grid g;
   // A not-a-number is never missing.
-  for (Field f : kFields3d) g.at(f, 1, 1, 2) = std::nanf("");
-  g.at(Array::q11, 1, 1, 2) = std::nanf("");
-  const std::size_t n3 = g.wa.nxy() * g.wa.nlev();
+  for (Field f : kFields3d) g.at(f, 2) = std::nanf("");
+  g.at(Array::q, 2) = std::nanf("");
   std::vector<std::vector<uint32_t>> before;
-  for (Field f : kFields3d) before.push_back(bits(g.wa[f], n3));
-  const auto q11_before = bits(g.wa.q11(), g.wa.nlev());
-  const auto slp_before = bits(g.wa.slp(), g.wa.nxy() * kSlots);
+  for (std::size_t a = 0; a < static_cast<std::size_t>(Array::count); ++a)
+    before.push_back(bits(g.wa[static_cast<Array>(a)], g.wa.nlev()));
 
   EXPECT_EQ(g.run(), kCheckLine);
-  for (std::size_t a = 0; a < std::size(kFields3d); ++a)
-    EXPECT_EQ(bits(g.wa[kFields3d[a]], n3), before[a]) << a;
-  EXPECT_EQ(bits(g.wa.q11(), g.wa.nlev()), q11_before);
-  EXPECT_EQ(bits(g.wa.slp(), g.wa.nxy() * kSlots), slp_before);
+  for (std::size_t a = 0; a < static_cast<std::size_t>(Array::count); ++a)
+    EXPECT_EQ(bits(g.wa[static_cast<Array>(a)], g.wa.nlev()), before[a]) << a;
+  EXPECT_EQ(g.rh_from(), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
@@ -104,14 +96,13 @@ TEST(CheckMissingData, LandSeaMaskBecomesZeroOrOne) {
       {0.05f, 0.0f}, {-3.0f, 0.0f}, {kMissing, 0.0f}, {-0.0f, 0.0f}, {std::nextafter(0.1f, 0.0f), 0.0f},
       {0.1f, 1.0f},  {0.5f, 1.0f},  {1.0f, 1.0f},     {7.0f, 1.0f},  {kUpstreamFlag, 1.0f},
   };
-  Grid g;
-  float* lsm = g.wa.level(g.wa.slp(), kLsm);
+  float lsm[std::size(cases) + 1];
   for (std::size_t p = 0; p < std::size(cases); ++p) lsm[p] = cases[p].in;
-  lsm[11] = std::nanf("");
-  EXPECT_EQ(g.run(), kCheckLine);
+  lsm[std::size(cases)] = std::nanf("");
+  reduce_mask(lsm, std::size(lsm));
   for (std::size_t p = 0; p < std::size(cases); ++p)
     EXPECT_EQ(bits(lsm[p]), bits(cases[p].out)) << cases[p].in;
-  EXPECT_TRUE(std::isnan(lsm[11]));
+  EXPECT_TRUE(std::isnan(lsm[std::size(cases)]));
 }
 
 struct Missing {
@@ -130,28 +121,27 @@ TEST(CheckMissingData, MissingLevelStopsWithItsLine) {
       {{{Array::tp, 2}}, " Temperature data missing at level:    925.000000    \n"},
       {{{Array::uw, 3}}, " U-wind data missing at level:    850.000000    \n"},
       {{{Array::vw, 2}}, " V-wind data missing at level:    925.000000    \n"},
-      {{{Array::q11, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
+      {{{Array::q, 3}}, " Spec. Humid. data missing at level:    850.000000    \n"},
       // The first test that holds decides.
       {{{Array::ht, 2}, {Array::tp, 2}}, " Height data missing at level:    925.000000    \n"},
       {{{Array::tp, 1}, {Array::uw, 1}}, " Temperature data missing at level:    1000.00000    \n"},
-      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q11, 2}},
-       " U-wind data missing at level:    925.000000    \n"},
-      {{{Array::vw, 3}, {Array::q11, 3}}, " V-wind data missing at level:    850.000000    \n"},
+      {{{Array::uw, 2}, {Array::vw, 2}, {Array::q, 2}}, " U-wind data missing at level:    925.000000    \n"},
+      {{{Array::vw, 3}, {Array::q, 3}}, " V-wind data missing at level:    850.000000    \n"},
       // Levels are taken from the bottom up.
       {{{Array::tp, 2}, {Array::ht, 3}}, " Temperature data missing at level:    925.000000    \n"},
-      {{{Array::q11, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
+      {{{Array::q, 1}, {Array::ht, 2}}, " Spec. Humid. data missing at level:    1000.00000    \n"},
   };
   for (const StopCase& c : cases) {
     Grid g;
-    for (const Missing& m : c.missing) g.at(m.field, 1, 1, m.level) = kMissing;
+    for (const Missing& m : c.missing) g.at(m.field, m.level) = kMissing;
     EXPECT_EQ(g.run_to_stop(), std::string(kCheckLine) + c.line);
   }
 }
 
 TEST(CheckMissingData, MissingHumidityAtTopIsPatchedOnce) {
   Grid g({1000.0f, 925.0f, 850.0f, 700.0f});
-  g.at(Array::rh, 1, 1, 3) = kMissing;
-  g.at(Array::rh, 1, 1, 4) = kMissing;
+  g.at(Array::rh, 3) = kMissing;
+  g.at(Array::rh, 4) = kMissing;
   EXPECT_EQ(g.run(), std::string(kCheckLine) +
                          " RH data missing at level:    850.000000    \n"
                          " Calling RH patch.\n"
@@ -159,58 +149,50 @@ TEST(CheckMissingData, MissingHumidityAtTopIsPatchedOnce) {
                          " checking RH at lev=    925.000000    \n"
                          " Copying         925  mb to         850  mb.\n"
                          " Copying         850  mb to         700  mb.\n");
-  const float* rh = g.wa.rh();
-  const std::size_t n = g.wa.nxy();
-  EXPECT_EQ(bits(rh + 2 * n, n), bits(rh + n, n));
-  EXPECT_EQ(bits(rh + 3 * n, n), bits(rh + n, n));
+  EXPECT_EQ(g.rh_from(), (std::vector<int32_t>{1, 2, 2, 2}));
 }
 
 TEST(CheckMissingData, PatchedLevelSkipsItsOtherTests) {
   // Humidity and zonal wind missing at level 1: the patch runs and the wind
   // of that level is not tested.
   Grid g;
-  g.at(Array::rh, 1, 1, 1) = kMissing;
-  g.at(Array::uw, 1, 1, 1) = kMissing;
+  g.at(Array::rh, 1) = kMissing;
+  g.at(Array::uw, 1) = kMissing;
   const std::string patched = std::string(kCheckLine) +
                               " RH data missing at level:    1000.00000    \n"
                               " Calling RH patch.\n"
                               " Copying         925  mb to        1000  mb.\n";
   EXPECT_EQ(g.run(), patched);
-  EXPECT_EQ(bits(g.wa.rh(), g.wa.nxy()), bits(g.wa.rh() + g.wa.nxy(), g.wa.nxy()));
+  EXPECT_EQ(g.rh_from(), (std::vector<int32_t>{2, 2, 3}));
 
   // A missing wind at a later level still stops the run.
   Grid h;
-  h.at(Array::rh, 1, 1, 1) = kMissing;
-  h.at(Array::uw, 1, 1, 1) = kMissing;
-  h.at(Array::uw, 1, 1, 2) = kMissing;
+  h.at(Array::rh, 1) = kMissing;
+  h.at(Array::uw, 1) = kMissing;
+  h.at(Array::uw, 2) = kMissing;
   EXPECT_EQ(h.run_to_stop(), patched + " U-wind data missing at level:    925.000000    \n");
 }
 
 TEST(CheckMissingData, UnrepairableHumidityStopsInThePatch) {
   Grid middle;
-  middle.at(Array::rh, 1, 1, 2) = kMissing;
+  middle.at(Array::rh, 2) = kMissing;
   EXPECT_EQ(middle.run_to_stop(), std::string(kCheckLine) +
                                       " RH data missing at level:    925.000000    \n"
                                       " Calling RH patch.\n"
                                       " RH patch did not work.\n");
   Grid everywhere;
-  for (int k = 1; k <= 3; ++k) everywhere.at(Array::rh, 1, 1, k) = kMissing;
+  for (int k = 1; k <= 3; ++k) everywhere.at(Array::rh, k) = kMissing;
   EXPECT_EQ(everywhere.run_to_stop(), std::string(kCheckLine) +
                                           " RH data missing at level:    1000.00000    \n"
                                           " Calling RH patch.\n"
                                           " RH patch did not work.\n");
 }
 
-TEST(CheckMissingData, NoLevelsStillReducesTheMask) {
+TEST(CheckMissingData, NoLevelsWritesTheLineAlone) {
   for (int32_t nz : {0, -1}) {
     Grid g(std::vector<float>{});
     g.cfg.nz = nz;
-    float* lsm = g.wa.level(g.wa.slp(), kLsm);
-    lsm[0] = 0.05f;
-    lsm[1] = kUpstreamFlag;
     EXPECT_EQ(g.run(), kCheckLine);
-    EXPECT_EQ(lsm[0], 0.0f);
-    EXPECT_EQ(lsm[1], 1.0f);
   }
 }
 

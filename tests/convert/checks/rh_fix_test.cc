@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <limits>
@@ -12,37 +11,39 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "convert/checks/check_missing_data.h"
+#include "format/constants.h"
 
 namespace i2m {
 namespace {
 
-constexpr int32_t kNx = 3;
-constexpr int32_t kNy = 2;
-constexpr std::size_t kNxy = kNx * kNy;
-
-// A humidity profile whose level k holds 10·k + p at point p (from 0); a
-// flagged level holds the flag at (1, 1) and its ordinary values elsewhere.
+// A humidity profile whose level k holds 10·k at grid point (1, 1), or the
+// flag; each level takes its humidity from itself until the patch says
+// otherwise.
 struct Profile {
   std::vector<float> pr;
-  std::vector<float> field;
+  std::vector<float> rh11;
+  std::vector<int32_t> from;
 
   Profile(std::vector<float> pressures, std::initializer_list<int> flagged)
-      : pr(std::move(pressures)), field(pr.size() * kNxy) {
-    for (std::size_t k = 1; k <= pr.size(); ++k)
-      for (std::size_t p = 0; p < kNxy; ++p) at(k, p) = static_cast<float>(10 * k + p);
-    for (int k : flagged) at(k, 0) = kMissing;
+      : pr(std::move(pressures)), rh11(pr.size()), from(pr.size()) {
+    for (std::size_t k = 1; k <= pr.size(); ++k) {
+      rh11[k - 1] = static_cast<float>(10 * k);
+      from[k - 1] = static_cast<int32_t>(k);
+    }
+    for (int k : flagged) rh11[k - 1] = kMissing;
   }
   int32_t nz() const { return static_cast<int32_t>(pr.size()); }
-  float& at(std::size_t k, std::size_t p) { return field[(k - 1) * kNxy + p]; }
-  std::vector<uint32_t> bits(std::size_t k) const {
-    std::vector<uint32_t> b(kNxy);
-    std::memcpy(b.data(), field.data() + (k - 1) * kNxy, kNxy * sizeof(float));
-    return b;
+  // Level k is now all of level `source`: its value at (1, 1) and the level
+  // it is read from.
+  ::testing::AssertionResult copy_of(std::size_t k, std::size_t source) const {
+    if (from[k - 1] == static_cast<int32_t>(source) && rh11[k - 1] == rh11[source - 1])
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "level " << k << " takes level " << from[k - 1] << " ("
+                                         << rh11[k - 1] << "), not level " << source;
   }
   std::string run() {
     std::ostringstream out;
-    rh_fix(kNx, kNy, nz(), field.data(), pr.data(), out);
+    rh_fix(nz(), rh11.data(), from.data(), pr.data(), out);
     return out.str();
   }
 };
@@ -52,9 +53,9 @@ TEST(RhFix, MissingBottomLevelsCopiedDownwardFromLowestPresentLevel) {
   EXPECT_EQ(p.run(),
             " Copying         850  mb to         925  mb.\n"
             " Copying         925  mb to        1000  mb.\n");
-  EXPECT_EQ(p.bits(1), p.bits(3));
-  EXPECT_EQ(p.bits(2), p.bits(3));
-  EXPECT_EQ(p.at(3, 5), 35.0f);
+  EXPECT_TRUE(p.copy_of(1, 3));
+  EXPECT_TRUE(p.copy_of(2, 3));
+  EXPECT_TRUE(p.copy_of(3, 3));
 }
 
 TEST(RhFix, MissingTopLevelReportsEachLevelSearched) {
@@ -84,11 +85,10 @@ TEST(RhFix, MissingTopLevelReportsEachLevelSearched) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Profile before = c.profile;
     EXPECT_EQ(c.profile.run(), c.console);
-    for (std::size_t k = 1; k <= c.source; ++k) EXPECT_EQ(c.profile.bits(k), before.bits(k)) << "level " << k;
+    for (std::size_t k = 1; k <= c.source; ++k) EXPECT_TRUE(c.profile.copy_of(k, k));
     for (std::size_t k = c.source + 1; k <= c.profile.pr.size(); ++k)
-      EXPECT_EQ(c.profile.bits(k), c.profile.bits(c.source)) << "level " << k;
+      EXPECT_TRUE(c.profile.copy_of(k, c.source));
   }
 }
 
@@ -98,30 +98,20 @@ TEST(RhFix, BottomThenTop) {
             " Copying         850  mb to        1000  mb.\n"
             " checking RH at lev=    500.000000    \n"
             " Copying         500  mb to         250  mb.\n");
-  EXPECT_EQ(p.bits(1), p.bits(2));
-  EXPECT_EQ(p.bits(4), p.bits(3));
-  EXPECT_NE(p.bits(2), p.bits(3));
+  EXPECT_TRUE(p.copy_of(1, 2));
+  EXPECT_TRUE(p.copy_of(2, 2));
+  EXPECT_TRUE(p.copy_of(3, 3));
+  EXPECT_TRUE(p.copy_of(4, 3));
 }
 
 TEST(RhFix, NotANumberAtFirstPointCountsAsPresent) {
   Profile p({1000.0f, 925.0f, 850.0f}, {1, 3});
-  p.at(2, 0) = std::nanf("");
+  p.rh11[1] = std::nanf("");
   EXPECT_EQ(p.run(),
             " Copying         925  mb to        1000  mb.\n"
             " checking RH at lev=    925.000000    \n"
             " Copying         925  mb to         850  mb.\n");
-  EXPECT_EQ(p.bits(1), p.bits(2));
-  EXPECT_EQ(p.bits(3), p.bits(2));
-}
-
-TEST(RhFix, OnlyTheFirstPointDecides) {
-  // Flags elsewhere are neither repaired nor reported.
-  Profile p({1000.0f, 925.0f, 850.0f}, {});
-  p.at(1, 1) = kMissing;
-  p.at(3, 5) = kMissing;
-  const std::vector<float> before = p.field;
-  EXPECT_EQ(p.run(), "");
-  EXPECT_EQ(p.field, before);
+  EXPECT_EQ(p.from, (std::vector<int32_t>{2, 2, 2}));
 }
 
 TEST(RhFix, UnrepairableProfileStops) {
@@ -142,12 +132,14 @@ TEST(RhFix, UnrepairableProfileStops) {
        true},
   };
   for (Case& c : cases) {
-    const std::vector<float> before = c.profile.field;
+    const std::vector<int32_t> before = c.profile.from;
     std::ostringstream out;
-    EXPECT_THROW(rh_fix(kNx, kNy, c.profile.nz(), c.profile.field.data(), c.profile.pr.data(), out), DataStop)
+    EXPECT_THROW(
+        rh_fix(c.profile.nz(), c.profile.rh11.data(), c.profile.from.data(), c.profile.pr.data(), out),
+        DataStop)
         << c.what;
     EXPECT_EQ(out.str(), c.console) << c.what;
-    EXPECT_EQ(c.profile.field != before, c.copied) << c.what;
+    EXPECT_EQ(c.profile.from != before, c.copied) << c.what;
   }
 }
 
@@ -155,7 +147,7 @@ TEST(RhFix, NothingToDoWithoutFlaggedLevels) {
   Profile p({500.0f}, {});
   EXPECT_EQ(p.run(), "");
   std::ostringstream out;
-  for (int32_t nz : {0, -1}) rh_fix(kNx, kNy, nz, nullptr, nullptr, out);
+  for (int32_t nz : {0, -1}) rh_fix(nz, nullptr, nullptr, nullptr, out);
   EXPECT_EQ(out.str(), "");
 }
 

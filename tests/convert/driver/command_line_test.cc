@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/version.h"
+#include "format/chain_names.h"
+#include "format/exit_status.h"
 
 namespace i2m {
 namespace {
@@ -36,8 +39,19 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(ask({"-h"}).out, help.out);
   EXPECT_TRUE(help.out.starts_with("Usage: Input2ModelData < LINES\n")) << help.out;
-  for (const char* says : {"./InputModelInf.txt", "./adate.txt", "INPUT.MULwrk.gdsinfo", "  3  data stop"})
+  // The files and the statuses as the chain's homes name them.
+  const std::string work = work_file_name("INPUT");
+  for (const std::string& says : {"./" + std::string(kControlFileName), "./" + std::string(kDateFileName),
+                                  work + " and", grid_description_name(work) + " beside"})
     EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  const std::pair<int, const char*> statuses[] = {
+      {converter_status::kComplete, "complete conversion"},
+      {converter_status::kMemory, "the work arrays do not fit in memory"},
+      {converter_status::kIo, "a file cannot be opened, read or written"},
+      {converter_status::kDataStop, "data stop"},
+  };
+  for (const auto& [status, says] : statuses)
+    EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  " + says), std::string::npos) << says;
   EXPECT_EQ(help.err, "");
 
   Answer version = ask({"--version"});

@@ -1,10 +1,13 @@
 #include "convert/driver/run_configuration.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/failure.h"
+#include "format/chain_names.h"
 #include "support/temp_dir.h"
 #include "support/throw_message.h"
 
@@ -22,8 +25,8 @@ struct Result {
 
 Result run(const std::string& control, const std::string& date = "2024010112\n") {
   ScopedTempDir dir;
-  write_file("InputModelInf.txt", control);
-  write_file("adate.txt", date);
+  write_file(kControlFileName, control);
+  write_file(kDateFileName, date);
   Result r;
   std::ostringstream out;
   read_run_configuration(r.cfg, r.wa, out);
@@ -37,10 +40,10 @@ const char* kControl =
     "0\n"
     "10000\n"
     "-20000\n"
-    "12000\n"
+    "15000\n"
     "-17000\n"
     "1000\n"
-    "1000\n"
+    "2500\n"
     "1000\n"
     "850\n";
 
@@ -52,10 +55,10 @@ TEST(RunConfiguration, ReadsEveryValueAndEchoes) {
   EXPECT_EQ(r.cfg.nz, 2);
   EXPECT_EQ(r.cfg.lat1, 10000);
   EXPECT_EQ(r.cfg.lon1, -20000);
-  EXPECT_EQ(r.cfg.lat2, 12000);
+  EXPECT_EQ(r.cfg.lat2, 15000);
   EXPECT_EQ(r.cfg.lon2, -17000);
   EXPECT_EQ(r.cfg.dlon, 1000);
-  EXPECT_EQ(r.cfg.dlat, 1000);
+  EXPECT_EQ(r.cfg.dlat, 2500);
   EXPECT_EQ(r.cfg.adate, "20240101");
   EXPECT_EQ(r.wa.pr()[0], 1000.0f);
   EXPECT_EQ(r.wa.pr()[1], 850.0f);
@@ -134,13 +137,42 @@ TEST(RunConfiguration, Faults) {
             "./InputModelInf.txt: grid of 0 x 3 points: nx and ny must be at least 1");
 }
 
+// Neither file may hold the run up: a FIFO, which would wait for a writer,
+// and a device are refused at once.
+TEST(RunConfiguration, FilesThatAreNotRegularAreRefused) {
+  const struct {
+    const char* file;
+    const char* err;
+  } cases[] = {
+      {"InputModelInf.txt", "./InputModelInf.txt: not a regular file"},
+      {"adate.txt", "./adate.txt: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " as a device"));
+      ScopedTempDir dir;
+      write_file(kControlFileName, kControl);
+      write_file(kDateFileName, "2024010112\n");
+      std::filesystem::remove(c.file);
+      if (fifo)
+        ASSERT_EQ(mkfifo(c.file, 0600), 0);
+      else
+        std::filesystem::create_symlink("/dev/zero", c.file);
+      RunConfig cfg;
+      WorkArrays wa;
+      std::ostringstream out;
+      EXPECT_THROW_MSG(read_run_configuration(cfg, wa, out), IoError, c.err);
+    }
+  }
+}
+
 TEST(RunConfiguration, MissingFiles) {
   ScopedTempDir dir;
   RunConfig cfg;
   WorkArrays wa;
   std::ostringstream out;
   EXPECT_THROW(read_run_configuration(cfg, wa, out), IoError);
-  write_file("InputModelInf.txt", "L\n1 1 0\n0\n0\n0\n0\n0\n0\n0\n");
+  write_file(kControlFileName, "L\n1 1 0\n0\n0\n0\n0\n0\n0\n0\n");
   EXPECT_THROW_MSG(read_run_configuration(cfg, wa, out), IoError,
                    "./adate.txt: cannot open for reading: No such file or directory");
 }

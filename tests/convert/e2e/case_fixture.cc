@@ -1,6 +1,5 @@
 #include "convert/e2e/case_fixture.h"
 
-#include <cstring>
 #include <vector>
 
 #include "format/estab.h"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -23,8 +24,8 @@ const char* kControl = "Tiny case\n4 3 2\n0\n10000\n-20000\n12000\n-17000\n1000\
 
 TEST(CommandLine, HelpVersionAndRefusalsConvertNothing) {
   ScopedTempDir dir;
-  write_file("InputModelInf.txt", kControl);
-  write_file("adate.txt", "2024010112\n");
+  write_file(kControlFileName, kControl);
+  write_file(kDateFileName, "2024010112\n");
   for (const char* arg : {"-h", "--help", "--version", "anl.bin"}) {
     auto r = run_binary(converter_path(), "anl.bin\nx\n", {arg});
     EXPECT_EQ(r.status, arg[0] == '-' ? 0 : 2) << arg;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/e2e/case_fixture.h"
+#include "format/chain_names.h"
 #include "format/input_writer.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -43,6 +44,29 @@ TEST(Conversion, RecordLayoutExample) {
   EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("clean_4x3x2.gdsinfo"));
   // The inspection tool's tests read this very conversion.
   EXPECT_EQ(work, read_file(std::string(I2M_CONVERTED_DIR) + "/clean_4x3x2/anl.bin.MULwrk"));
+}
+
+// Steps of 1000 along a row and 2500 between rows, five columns and three
+// rows, written here as text rather than by the control file's writer: each
+// value reaches its own element of the grid description (kgds(2) nx,
+// kgds(3) ny, kgds(9) the step along a row, kgds(10) between rows), which
+// no grid of equal steps and sides can show.
+TEST(Conversion, UnequalStepsAndSidesKeepTheirPlaces) {
+  ScopedTempDir dir;
+  const SampleCase c = clean_case(5, 3, 2);
+  write_case(c, ".", "anl.bin");
+  write_file(kControlFileName,
+             "Unequal steps\n5 3 2\n0\n20000\n-30000\n25000\n-26000\n1000\n2500\n1000\n975\n");
+  auto r = run_binary(converter_path(), kStdin);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.out.find(" writing kgds            0           5           3       20000      -30000         128"
+                 "       25000      -26000        1000        2500          64           0           0"
+                 "           0\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file("anl.bin.MULwrk.gdsinfo"), golden("steps_5x3x2.gdsinfo"));
+  EXPECT_TRUE(read_file("anl.bin.MULwrk") == expected_work_file(c));
 }
 
 TEST(Conversion, LevelCountsAroundFive) {

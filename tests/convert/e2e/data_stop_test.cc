@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/e2e/case_fixture.h"
+#include "convert/e2e/fault_fixture.h"
 #include "format/constants.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -65,12 +66,15 @@ TEST(DataStop, EndsWithItsMessageStatusThreeAndNoOutput) {
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 3) << s.what;
     EXPECT_EQ(r.err, std::string("Input2ModelData: ") + s.err + "\n") << s.what;
-    const std::string tail = s.last_lines;
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << s.what;
+    // The stop comes right after the reading of the input, before any
+    // output: nothing stands between the input's line and the check's.
+    const std::string open = " OPEN FILE anl.bin\n";
+    ASSERT_NE(r.out.find(open), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find(open)), open + s.last_lines) << s.what;
     EXPECT_EQ(read_file("anl.bin.MULwrk"), "earlier");
     EXPECT_FALSE(file_exists("anl.bin.MULwrk.gdsinfo"));
     EXPECT_EQ(read_file("anl.bin"), input);
+    testing::expect_only_case_files({"anl.bin.MULwrk"});
   }
 }
 
@@ -80,6 +84,7 @@ TEST(DataStop, RepairedProfileAndSoilStillConvert) {
   c.rh[6 * kNxy] = kUpstreamFlag;  // top level: copied from the one below
   c.soilm34[0] = -99999.0f;        // slots 10 and 12: copied from slot 8
   c.ht[5] = kUpstreamFlag;         // away from (1, 1): never stops
+  c.rh[3] = kUpstreamFlag;         // nor calls the patch
   write_case(c, ".", "anl.bin");
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -99,6 +104,7 @@ TEST(DataStop, RepairedProfileAndSoilStillConvert) {
   ASSERT_EQ(work.size(), (5u * 7 + 12) * 48);
   auto record = [&](std::size_t n) { return work.substr((n - 1) * 48, 48); };
   EXPECT_EQ(record(2 * 7 + 1).substr(20, 4), std::string("\x80\x4f\xc3\xc7", 4));  // ht (6, 1): -99999
+  EXPECT_EQ(record(3 * 7 + 1).substr(12, 4), std::string("\x80\x4f\xc3\xc7", 4));  // q (4, 1) of it
   EXPECT_EQ(record(5 * 7 + 10), record(5 * 7 + 8));
   EXPECT_EQ(record(5 * 7 + 12), record(5 * 7 + 8));
 }

@@ -3,8 +3,9 @@
 // work file, then the directory is flushed. Whatever stops the run at any of
 // them, the names hold the earlier pair, the new pair, or a grid description
 // without a work file, which nothing accepts; never a work file beside
-// another run's grid description. A signal ends the run with 128 + n only
-// when it leaves the earlier pair.
+// another run's grid description. A signal ends the run (a death by the
+// signal, which a shell shows as 128 + n) only when it leaves the earlier
+// pair.
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -54,8 +56,8 @@ void expect_only_temporaries_besides(Left left) {
     const std::string name = e.path().filename();
     if (name.starts_with(".MULwrk.")) continue;
     if (name == kWork && (left == Left::kEarlierPair || left == Left::kNewPair)) continue;
-    if (name == kGds || name == "stdin.txt") continue;
-    if (name == "InputModelInf.txt" || name == "adate.txt" || name == "anl.bin") continue;
+    if (name == kGds || name == kStandardInputFileName) continue;
+    if (name == kControlFileName || name == kDateFileName || name == "anl.bin") continue;
     ADD_FAILURE() << "left: " << name;
   }
 }
@@ -93,7 +95,7 @@ TEST(FaultCommit, KilledAtEachStep) {
     write_case(sc, ".", "anl.bin");
     plant_earlier_outputs("anl.bin");
     auto r = run_with_fault("anl.bin\n\n", at(c.step, "I2M_FAULT_SIGNAL=9"));
-    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(r.signal, SIGKILL);
     expect_left(c.left, sc);
     expect_only_temporaries_besides(c.left);
   }

@@ -1,14 +1,15 @@
-// Control files that cannot set a run up: values past 32 bits, grids too big
-// to hold, memory that cannot be had, bytes that are no text. Each ends with
+// Control files that cannot set a run up: values past 32 bits, grids whose
+// fields are too long for a record, memory that cannot be had, bytes that
+// are no text. Each ends with
 // its documented status and one line, before any output file is touched.
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +30,6 @@ using testing::ScopedTempDir;
 using testing::Snapshot;
 using testing::write_file;
 
-const char* kOverflow = "Integer overflow when calculating the amount of memory to allocate";
 const char* kMemory = "Allocation would exceed memory limit";
 
 // A good 4 x 3 x 2 case in the working directory with `control` as its
@@ -37,7 +37,7 @@ const char* kMemory = "Allocation would exceed memory limit";
 // checks that the inputs and those outputs are as they were.
 RunResult run_with_control(const std::string& control, const std::vector<std::string>& wrap = {}) {
   write_case(clean_case(4, 3, 2), ".", "anl.bin");
-  write_file("InputModelInf.txt", control);
+  write_file(kControlFileName, control);
   plant_earlier_outputs("anl.bin");
   Snapshot inputs;
   RunResult r = wrap.empty() ? run_binary(converter_path(), "anl.bin\n\n")
@@ -90,58 +90,46 @@ TEST(FaultControl, GridIntegersAtTheThirtyTwoBitLimits) {
   EXPECT_NE(gds.find("\n -2147483648 kgds(4)\n"), std::string::npos) << gds;
 }
 
-TEST(FaultControl, GridsTooBigToHold) {
+// A grid whose fields do not fit the 32-bit length of a record cannot be
+// converted, however little memory the run needs: the input reader refuses
+// it before its first record. (Grids too large for their values to be
+// counted end earlier, before the echo: Entry.ConfigurationFaults.)
+TEST(FaultControl, GridsWhoseFieldsDoNotFitARecord) {
   const struct {
     const char* dims;
-    int status;
-    const char* out;
+    std::string out;
     std::string err;
   } cases[] = {
-      // Each 3D array fits; the 12-slot surface stack does not.
-      {"2147483647 2147483647 1", 2, "", kOverflow},
-      // Every array fits; all of them together pass 2^64 bytes.
-      {"536870912 536870912 8", 1, "", std::string("work arrays of more than 2^64 bytes: ") + kMemory},
-      {"-2147483648 -2147483648 -2147483648", 2,
+      {"536870912 536870912 1",
+       " using hardwired stuff!    536870912   536870912           1\n   1000.00000    \n Tiny\n OPEN FILE "
+       "anl.bin\n",
+       "anl.bin: record 1: a field of 4 x nx x ny = 4 x 536870912 x 536870912 = 1152921504606846976 bytes "
+       "does "
+       "not fit a 32-bit signed record length"},
+      // 2^31 bytes: one more than a record length can hold.
+      {"32768 16384 0",
+       " using hardwired stuff!        32768       16384           0\n\n Tiny\n OPEN FILE anl.bin\n",
+       "anl.bin: record 1: a field of 4 x nx x ny = 4 x 32768 x 16384 = 2147483648 bytes does not fit a "
+       "32-bit "
+       "signed record length"},
+      {"-2147483648 -2147483648 -2147483648",
        " using hardwired stuff!  -2147483648 -2147483648 -2147483648\n\n Tiny\n",
        "./InputModelInf.txt: grid of -2147483648 x -2147483648 points: nx and ny must be at least 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dims);
     ScopedTempDir dir;
-    auto r = run_with_control(std::string("Tiny case\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n");
-    EXPECT_EQ(r.status, c.status);
+    auto r = run_with_control(std::string("Tiny case\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, report(c.err));
   }
 }
 
-// 4·nx·ny = 2^31 bytes is one more than a record length can hold. The input
-// reader refuses the grid before reading, but only once the surface stack
-// of 12 such fields (26 GiB) has been mapped; a machine that cannot map it
-// stops at the memory report instead. Which of the two is decided here the
-// way the program decides it.
-TEST(FaultControl, RecordLongerThanThirtyTwoBits) {
-  const std::size_t bytes = 27917287424;  // 12 + 1 fields of 2^31 bytes, no levels
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  const bool mappable = p != MAP_FAILED;
-  if (mappable) munmap(p, bytes);
-  ScopedTempDir dir;
-  auto r = run_with_control("Tiny case\n32768 16384 0\n0\n0\n0\n0\n0\n0\n0\n");
-  if (mappable) {
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              report("anl.bin: record 1: a field of 4 x nx x ny = 4 x 32768 x 16384 = 2147483648 bytes "
-                     "does not fit a 32-bit signed record length"));
-  } else {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, report("work arrays of 27917287424 bytes: " + std::string(kMemory)));
-  }
-}
-
-// An address-space limit of 100 MB refuses the 444 MB of a 1000 x 1000 x 14
-// grid but not the few kilobytes of a small one. The address sanitizer
-// reserves terabytes at start-up, so no such limit can be set on its builds.
+// An address-space limit of 100 MB refuses the 1 GB that ten million
+// levels take (their values at (1, 1) and where their records lie) but not
+// the few megabytes of an ordinary case. The address sanitizer reserves
+// terabytes at start-up, so no such limit can be set on its builds.
 TEST(FaultControl, MemoryThatCannotBeHadUnderAnAddressSpaceLimit) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "address sanitizer builds cannot run under ulimit -v";
@@ -150,17 +138,17 @@ TEST(FaultControl, MemoryThatCannotBeHadUnderAnAddressSpaceLimit) {
                                             converter_path()};
   {
     ScopedTempDir dir;
-    auto r = run_with_control("Tiny case\n1000 1000 14\n0\n0\n0\n0\n0\n0\n0\n", limited);
+    auto r = run_with_control("Tiny case\n1000 1000 10000000\n0\n0\n0\n0\n0\n0\n0\n", limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, report("work arrays of 332000128 bytes: " + std::string(kMemory)));
+    EXPECT_EQ(r.err, report("work arrays of 1040780224 bytes: " + std::string(kMemory)));
   }
   ScopedTempDir dir;
-  const SampleCase c = clean_case(4, 3, 2);
+  const SampleCase c = clean_case(400, 300, 10);
   write_case(c, ".", "anl.bin");
   auto r = run_binary(limited[0], "anl.bin\n\n", {limited.begin() + 1, limited.end()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file("anl.bin.MULwrk"), expected_work_file(c));
+  EXPECT_TRUE(read_file("anl.bin.MULwrk") == expected_work_file(c));
 }
 
 TEST(FaultControl, BytesThatAreNoText) {
@@ -198,7 +186,7 @@ TEST(FaultControl, CrLfLineEndsReadAsLf) {
   SampleCase c = clean_case(4, 3, 2);
   c.label = "Sample";  // no blank: a carriage return would reach the echo
   write_case(c, ".", "anl.bin");
-  for (const char* f : {"InputModelInf.txt", "adate.txt"}) {
+  for (const char* f : {kControlFileName, kDateFileName}) {
     std::string crlf;
     for (char ch : read_file(f)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     write_file(f, crlf);

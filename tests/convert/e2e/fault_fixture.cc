@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "format/chain_names.h"
 #include "support/temp_dir.h"
 
 namespace i2m::testing {
@@ -41,7 +42,7 @@ void expect_no_outputs(const std::string& stem) {
 
 void expect_only_case_files(const std::vector<std::string>& also) {
   std::set<std::string> want(kCaseFiles.begin(), kCaseFiles.end());
-  want.insert("stdin.txt");
+  want.insert(kStandardInputFileName);
   want.insert(also.begin(), also.end());
   std::set<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(".")) left.insert(e.path().filename());

@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "format/control_file.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 
 namespace i2m::testing {
 
 // The files a case is made of, in the working directory.
-inline const std::vector<std::string> kCaseFiles = {std::string(kControlFileName), std::string(kDateFileName),
-                                                    "anl.bin"};
+inline const std::vector<std::string> kCaseFiles = {kControlFileName, kDateFileName, "anl.bin"};
 
 // The bytes of files as they were when taken, to compare after a run.
 class Snapshot {

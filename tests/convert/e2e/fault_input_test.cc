@@ -2,12 +2,16 @@
 // status 2, one line naming the file and the record, the input unchanged, no
 // output created and an earlier run's outputs left alone.
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
 #include <utility>
 
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +22,7 @@ using testing::clean_case;
 using testing::converter_path;
 using testing::expect_earlier_outputs;
 using testing::expect_no_outputs;
+using testing::expected_work_file;
 using testing::last_line;
 using testing::plant_earlier_outputs;
 using testing::report;
@@ -111,29 +116,54 @@ TEST(FaultInput, BadFramingNamesTheRecord) {
   }
 }
 
+// What is no regular file is refused with one line, before any output: a
+// FIFO without a writer, which an open or a read would wait on for ever, and
+// a device, which would stream without end. Each run is bounded, so that a
+// hang shows as status 124 rather than as a stuck test.
 TEST(FaultInput, NoFileToRead) {
   const struct {
     const char* what;
-    bool directory;
+    std::function<void()> plant;
     const char* err;
   } cases[] = {
-      {"missing", false, "anl.bin: cannot open for reading: No such file or directory"},
-      {"a directory", true, "anl.bin: read failed: Is a directory"},
+      {"missing", [] {}, "anl.bin: cannot open for reading: No such file or directory"},
+      {"a directory", [] { std::filesystem::create_directory("anl.bin"); },
+       "anl.bin: read failed: Is a directory"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("anl.bin", 0600), 0); }, "anl.bin: not a regular file"},
+      {"a device", [] { std::filesystem::create_symlink("/dev/zero", "anl.bin"); },
+       "anl.bin: not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
     write_case(clean_case(4, 3, 2), ".", "anl.bin");
     std::filesystem::remove("anl.bin");
-    if (c.directory) std::filesystem::create_directory("anl.bin");
+    c.plant();
     plant_earlier_outputs("anl.bin");
-    Snapshot inputs({"InputModelInf.txt", "adate.txt"});
-    auto r = run_binary(converter_path(), "anl.bin\n\n");
+    Snapshot inputs({kControlFileName, kDateFileName});
+    auto r = run_binary("/usr/bin/timeout", "anl.bin\n\n", {"20", converter_path()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, report(c.err));
     EXPECT_EQ(last_line(r.out), " OPEN FILE anl.bin\n");
     inputs.expect_unchanged();
     expect_earlier_outputs("anl.bin");
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".MULwrk.")) << e.path();
+  }
+}
+
+// A record read in pieces arrives whole: grids of several pieces with a
+// shorter last one, and rows longer than a piece, convert to the exact
+// bytes.
+TEST(FaultInput, RecordsOfSeveralPiecesArriveWhole) {
+  for (auto [nx, ny, nz] : {std::tuple{1000, 70, 6}, std::tuple{70001, 2, 1}}) {
+    SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny));
+    ScopedTempDir dir;
+    const SampleCase c = clean_case(nx, ny, nz);
+    write_case(c, ".", "anl.bin");
+    auto r = run_binary(converter_path(), "anl.bin\n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(testing::read_file("anl.bin.MULwrk") == expected_work_file(c));
   }
 }
 

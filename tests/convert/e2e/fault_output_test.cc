@@ -45,13 +45,16 @@ std::string console_through(const std::string& line) {
   return all.substr(0, all.find(line) + line.size());
 }
 
-// A run under a file-size limit, as on a full disk; the limit's signal is
-// ignored so that the write fails instead. The console goes through a pipe,
-// which the limit does not cover.
-testing::RunResult run_with_size_limit(const std::string& bytes) {
+// A run under a file-size limit, as on a full disk, with the limit's signal
+// ignored as a parent may leave it (`trap '' XFSZ`) or at its default as a
+// plain `ulimit -f` leaves it, which would end the run unless it ignores the
+// signal itself. The console goes through a pipe, which the limit does not
+// cover; the shell reports an end by SIGXFSZ as 153.
+testing::RunResult run_with_size_limit(const std::string& bytes, bool trapped = true) {
+  const std::string trap = trapped ? "trap '' XFSZ; " : "";
   return run_binary(
       "/bin/bash", "anl.bin\n\n",
-      {"-c", "set -o pipefail; trap '' XFSZ; prlimit --fsize=" + bytes + " \"$0\" | cat", converter_path()});
+      {"-c", "set -o pipefail; " + trap + "prlimit --fsize=" + bytes + " \"$0\" | cat", converter_path()});
 }
 
 struct Blocked {
@@ -77,6 +80,10 @@ TEST(FaultOutput, UnwritableOutputKeepsTheEarlierPair) {
       {"disk full at the grid description", [] { return run_with_size_limit("500"); },
        "anl.bin.MULwrk.gdsinfo: write failed: File too large", " GDS written to anl.bin.MULwrk.gdsinfo\n"},
       {"disk full at the work file", [] { return run_with_size_limit("1000"); },
+       "anl.bin.MULwrk: write failed: File too large", " starting writes to unit1\n"},
+      {"file size limit at the grid description", [] { return run_with_size_limit("500", false); },
+       "anl.bin.MULwrk.gdsinfo: write failed: File too large", " GDS written to anl.bin.MULwrk.gdsinfo\n"},
+      {"file size limit at the work file", [] { return run_with_size_limit("1000", false); },
        "anl.bin.MULwrk: write failed: File too large", " starting writes to unit1\n"},
       {"grid description name taken by a directory", directory_at(kGds),
        "anl.bin.MULwrk.gdsinfo: cannot open for writing: Is a directory",

@@ -27,20 +27,22 @@ using testing::run_with_fault;
 using testing::ScopedTempDir;
 using testing::Snapshot;
 
-// The writes of the 4 x 3 x 2 case: the grid description in one, then the
-// work file's five 3D fields and its surface stack in one each; then the
-// flushes of the two files and of the directory, and the two renames.
+// The writes of the 4 x 3 x 2 case: the grid description in one write, then
+// the work file in 17 pwrites (each 3D field's two levels in one, each
+// surface slot in one); then the flushes of the two files and of the
+// directory, and the two renames. The run ends by the signal itself,
+// re-raised once the temporaries are gone, as its parent expects of it.
 TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
   const struct {
     const char* call;
     const char* at;
     int signal;
   } points[] = {
-      {"write", "1", SIGTERM},  // the grid description
-      {"write", "2", SIGINT},   // the first work-file record
-      {"write", "7", SIGHUP},   // the last
-      {"fsync", "1", SIGTERM},  // the grid description, written
-      {"fsync", "2", SIGINT},   // the work file, written
+      {"write", "1", SIGTERM},   // the grid description
+      {"pwrite", "1", SIGINT},   // the first work-file record
+      {"pwrite", "17", SIGHUP},  // the last
+      {"fsync", "1", SIGTERM},   // the grid description, written
+      {"fsync", "2", SIGINT},    // the work file, written
   };
   for (const auto& p : points) {
     SCOPED_TRACE(std::string(p.call) + " " + p.at + ", signal " + std::to_string(p.signal));
@@ -51,7 +53,8 @@ TEST(FaultSignal, SignalWhileWritingKeepsTheEarlierPair) {
     auto r = run_with_fault("anl.bin\n\n",
                             {std::string("I2M_FAULT_CALL=") + p.call, std::string("I2M_FAULT_AT=") + p.at,
                              "I2M_FAULT_SIGNAL=" + std::to_string(p.signal)});
-    EXPECT_EQ(r.status, 128 + p.signal);
+    EXPECT_EQ(r.signal, p.signal);
+    EXPECT_EQ(r.status, -1) << "an exit, not a death by the signal";
     EXPECT_EQ(r.err, "");
     inputs.expect_unchanged();
     expect_earlier_outputs("anl.bin");
@@ -66,7 +69,7 @@ TEST(FaultSignal, IgnoredHangupStaysIgnored) {
   const SampleCase c = clean_case(4, 3, 2);
   write_case(c, ".", "anl.bin");
   plant_earlier_outputs("anl.bin");
-  auto r = run_with_fault("anl.bin\n\n", {"I2M_FAULT_CALL=write", "I2M_FAULT_AT=2", "I2M_FAULT_SIGNAL=1"},
+  auto r = run_with_fault("anl.bin\n\n", {"I2M_FAULT_CALL=pwrite", "I2M_FAULT_AT=1", "I2M_FAULT_SIGNAL=1"},
                           {"/usr/bin/nohup"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -2,9 +2,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
+#include "common/failure.h"
 #include "convert/e2e/case_fixture.h"
 #include "convert/e2e/fault_fixture.h"
+#include "format/chain_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +29,8 @@ const char* kEcho =
 TEST(Entry, FewerThanTwoInputLinesEndBeforeAnyConsoleLine) {
   for (const char* input : {"", "anl.bin\n", "anl.bin"}) {
     ScopedTempDir dir;
-    write_file("InputModelInf.txt", kControl);
-    write_file("adate.txt", "2024010112\n");
+    write_file(kControlFileName, kControl);
+    write_file(kDateFileName, "2024010112\n");
     auto r = run_binary(converter_path(), input);
     EXPECT_EQ(r.status, 2) << input;
     EXPECT_EQ(r.out, "");
@@ -53,13 +56,14 @@ TEST(Entry, ConfigurationFaults) {
        "./InputModelInf.txt: file ends after line 10, before level 2 of 2"},
       {kControl, nullptr, true, "./adate.txt: cannot open for reading: No such file or directory"},
       {kControl, "", true, "./adate.txt: file is empty, before the date"},
-      {"L\n2147483647 2147483647 2147483647\n0\n0\n0\n0\n0\n0\n0\n", "2024\n", false,
-       "Integer overflow when calculating the amount of memory to allocate"},
+      {"L\n2147483647 2147483647 2147483647\n0\n0\n0\n0\n0\n0\n0\n", "2024\n", false, kOverflowMessage},
+      // nx × ny fits, the surface stack's twelve fields of it do not.
+      {"L\n2147483647 2147483647 1\n0\n0\n0\n0\n0\n0\n0\n1000\n", "2024\n", false, kOverflowMessage},
   };
   for (const ConfigFault& c : cases) {
     ScopedTempDir dir;
-    if (c.control) write_file("InputModelInf.txt", c.control);
-    if (c.date) write_file("adate.txt", c.date);
+    if (c.control) write_file(kControlFileName, c.control);
+    if (c.date) write_file(kDateFileName, c.date);
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, c.echoed ? kEcho : "") << c.err;
@@ -69,19 +73,48 @@ TEST(Entry, ConfigurationFaults) {
 
 TEST(Entry, ControlFileThatIsADirectory) {
   ScopedTempDir dir;
-  testing::write_file("adate.txt", "2024\n");
-  std::filesystem::create_directory("InputModelInf.txt");
+  testing::write_file(kDateFileName, "2024\n");
+  std::filesystem::create_directory(kControlFileName);
   auto r = run_binary(converter_path(), "anl.bin\n\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Input2ModelData: ./InputModelInf.txt: read failed: Is a directory\n");
 }
 
+// Neither file the run reads from its working directory may hold it up: a
+// FIFO without a writer, on which an open would wait for ever, is refused
+// with one line. The run is bounded, so that a hang shows as status 124.
+TEST(Entry, ControlOrDateFileThatWouldBlock) {
+  const struct {
+    const char* fifo;
+    bool echoed;
+  } cases[] = {{kControlFileName, false}, {kDateFileName, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    ScopedTempDir dir;
+    write_file(kControlFileName, kControl);
+    write_file(kDateFileName, "2024010112\n");
+    std::filesystem::remove(c.fifo);
+    ASSERT_EQ(mkfifo(c.fifo, 0600), 0);
+    auto r = run_binary("/usr/bin/timeout", "anl.bin\n\n", {"20", converter_path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, c.echoed ? kEcho : "");
+    EXPECT_EQ(r.err, std::string("Input2ModelData: ./") + c.fifo + ": not a regular file\n");
+  }
+}
+
+// The most levels a control file can name take hundreds of gigabytes, which
+// an address-space limit of 1 GB refuses before the first console line. The
+// address sanitizer reserves terabytes at start-up, so no such limit can be
+// set on its builds.
 TEST(Entry, MemoryThatCannotBeHad) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "address sanitizer builds cannot run under ulimit -v";
+#endif
   ScopedTempDir dir;
-  write_file("InputModelInf.txt", "L\n1048576 1048576 64\n0\n0\n0\n0\n0\n0\n0\n");
-  write_file("adate.txt", "2024\n");
-  auto r = run_binary(converter_path(), "anl.bin\n\n");
+  write_file(kControlFileName, "L\n4 3 2147483647\n0\n0\n0\n0\n0\n0\n0\n");
+  write_file(kDateFileName, "2024\n");
+  auto r = run_binary("/bin/sh", "anl.bin\n\n", {"-c", "ulimit -v 1000000 && exec \"$0\"", converter_path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Allocation would exceed memory limit\n"), std::string::npos) << r.err;
@@ -109,8 +142,7 @@ TEST(Entry, GridWithoutPointsEndsAfterEchoAndDate) {
     SCOPED_TRACE(c.dims);
     ScopedTempDir dir;
     write_case(testing::clean_case(4, 3, 2), ".", "anl.bin");
-    write_file("InputModelInf.txt",
-               std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
+    write_file(kControlFileName, std::string("Empty grid\n") + c.dims + "\n0\n0\n0\n0\n0\n0\n0\n1000\n850\n");
     auto r = run_binary(converter_path(), "anl.bin\n\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, c.echo + " Empty\n");

@@ -1,17 +1,19 @@
 #include "convert/output/surface_report.h"
 
+#include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/listout.h"
 
 namespace i2m {
 namespace {
 
-// A surface stack whose value at slot k, point (i, j) is 10000·k + 100·j + i.
+// The samples of a stack whose value at slot k, point (i, j) is
+// 10000·k + 100·j + i, taken at the report's points as the work file's
+// writer takes them.
 struct Stack {
   RunConfig cfg;
   WorkArrays wa;
@@ -19,10 +21,13 @@ struct Stack {
     cfg.nx = nx;
     cfg.ny = ny;
     cfg.nz = 1;
-    for (int k = 1; k <= 12; ++k)
-      for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i)
-          wa.level(wa.slp(), k)[(j - 1) * nx + (i - 1)] = static_cast<float>(10000 * k + 100 * j + i);
+    const std::array<std::size_t, 2> points = report_points(cfg);
+    for (std::size_t n = 0; n < 2; ++n) {
+      const std::size_t i = points[n] % static_cast<std::size_t>(nx) + 1;
+      const std::size_t j = points[n] / static_cast<std::size_t>(nx) + 1;
+      for (int k = 1; k <= 12; ++k)
+        wa.samples()[n * 12 + k - 1] = static_cast<float>(10000 * k + 100 * j + i);
+    }
   }
   std::string report() const {
     std::ostringstream out;

@@ -20,12 +20,8 @@ namespace {
 
 // The humidity at a single grid point.
 float derive_one(float tp, float rh, float pr) {
-  WorkArrays wa = make_work_arrays(1, 1, 1);
-  wa.tp()[0] = tp;
-  wa.rh()[0] = rh;
-  wa.pr()[0] = pr;
   float q = 12345.0f;
-  derive_specific_humidity(wa, 1, 0, 1, &q);
+  derive_specific_humidity(&tp, &rh, pr, &q, 1);
   return q;
 }
 
@@ -90,30 +86,30 @@ TEST(DeriveSpecificHumidity, MissingInputsGiveMissingHumidity) {
 // scattered missing inputs: every present point is the fixed grouping of its
 // own inputs, bit for bit, and every missing one is missing.
 TEST(DeriveSpecificHumidity, EveryPointOfEveryLevelBitForBit) {
-  constexpr int32_t nx = 37, ny = 29, nz = 3;
-  WorkArrays wa = make_work_arrays(nx, ny, nz);
+  constexpr std::size_t nxy = 37 * 29, nz = 3;
   const float pr[nz] = {1000.0f, 850.0f, 300.0f};
-  const std::size_t n3 = wa.nxy() * nz;
+  const std::size_t n3 = nxy * nz;
+  std::vector<float> tp(n3), rh(n3);
   for (std::size_t n = 0; n < n3; ++n) {
-    wa.tp()[n] = 140.0f + 0.0987f * static_cast<float>(n);  // up to 454 K
-    wa.rh()[n] = static_cast<float>(n % 101) + 0.25f;
-    if (n % 97 == 5) wa.tp()[n] = -99999.0f;
-    if (n % 89 == 7) wa.rh()[n] = -99999.0f;
-    if (n % 83 == 3) wa.rh()[n] = std::nanf("");
+    tp[n] = 140.0f + 0.0987f * static_cast<float>(n);  // up to 454 K
+    rh[n] = static_cast<float>(n % 101) + 0.25f;
+    if (n % 97 == 5) tp[n] = -99999.0f;
+    if (n % 89 == 7) rh[n] = -99999.0f;
+    if (n % 83 == 3) rh[n] = std::nanf("");
   }
-  for (int32_t k = 0; k < nz; ++k) wa.pr()[k] = pr[k];
   std::vector<float> q(n3, -1.0f);
   for (std::size_t k = 1; k <= nz; ++k)
-    for (std::size_t from = 0, piece = 1; from < wa.nxy(); from += piece, piece = 3 * piece + 1) {
-      piece = std::min(piece, wa.nxy() - from);
-      derive_specific_humidity(wa, k, from, piece, &q[(k - 1) * wa.nxy() + from]);
+    for (std::size_t from = 0, piece = 1; from < nxy; from += piece, piece = 3 * piece + 1) {
+      piece = std::min(piece, nxy - from);
+      const std::size_t at = (k - 1) * nxy + from;
+      derive_specific_humidity(&tp[at], &rh[at], pr[k - 1], &q[at], piece);
     }
   for (std::size_t n = 0; n < n3; ++n) {
-    const float prk = pr[n / wa.nxy()];
-    const float e = esat()[static_cast<std::size_t>(esat_index(wa.tp()[n]) - kEsatFirst)];
-    float want = wa.rh()[n] * ((0.00622f * e) / (prk - e));
-    if (wa.tp()[n] == -99999.0f || wa.rh()[n] == -99999.0f || e >= prk) want = -99999.0f;
-    if (std::isnan(wa.rh()[n])) {
+    const float prk = pr[n / nxy];
+    const float e = esat()[static_cast<std::size_t>(esat_index(tp[n]) - kEsatFirst)];
+    float want = rh[n] * ((0.00622f * e) / (prk - e));
+    if (tp[n] == -99999.0f || rh[n] == -99999.0f || e >= prk) want = -99999.0f;
+    if (std::isnan(rh[n])) {
       ASSERT_TRUE(std::isnan(q[n])) << "point " << n;
       continue;
     }

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "format/chain_names.h"
 #include "format/grid_description.h"
 #include "grib2input/e2e/e2e_support.h"
 #include "support/temp_dir.h"
@@ -48,7 +48,7 @@ TEST(GribChain, GfsWindowReachesTheWorkFileBitForBit) {
   RunResult fe = run(GRIB2INPUT_BIN, {"-t", std::string(I2M_TABLE_DIR) + "/gfs.table", "-w", "20,60,-30,40",
                                       "-o", "case", *gfs});
   ASSERT_EQ(fe.status, 0) << fe.err;
-  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", "stdin.txt");
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", kStandardInputFileName);
   ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
   EXPECT_EQ(conv.err, "");
 
@@ -147,7 +147,7 @@ TEST(GribChain, UnequalStepsKeepTheirPlaces) {
                          "between rows\n"),
             std::string::npos)
       << control;
-  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", "stdin.txt");
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", kStandardInputFileName);
   ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
   const std::string gds = "case/fields_2011101100.bin.MULwrk.gdsinfo";
   GridInfo info = parse_gdsinfo(read_file(gds), gds);

@@ -8,15 +8,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 
+#include "format/chain_names.h"
 #include "grib2input/e2e/e2e_support.h"
+#include "support/lines.h"
 #include "support/temp_dir.h"
 
 namespace i2m::grib {
 namespace {
 
 using namespace testing;
+using i2m::testing::lines_of;
 using i2m::testing::read_file;
 using i2m::testing::ScopedTempDir;
 using i2m::testing::write_file;
@@ -34,7 +36,7 @@ void make_case(const std::string& sample, const std::string& window, const std::
 
 // Converts the case in `dir`; returns the work file's name in it.
 std::string convert(const std::string& dir) {
-  RunResult conv = run(INPUT2MODELDATA_BIN, {}, dir, "stdin.txt");
+  RunResult conv = run(INPUT2MODELDATA_BIN, {}, dir, kStandardInputFileName);
   EXPECT_EQ(conv.status, 0) << conv.out << conv.err;
   std::string work;
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -63,13 +65,6 @@ TEST(Plausibility, RealCasesPassWithoutWarning) {
   }
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> r;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string r;
   for (const std::string& l : lines) r += l + "\n";
@@ -78,9 +73,10 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The control file line by line: 1 holds nx ny nz, 9 on the levels.
 void edit_control(const std::function<void(std::vector<std::string>&)>& edit) {
-  std::vector<std::string> lines = lines_of(read_file("case/InputModelInf.txt"));
+  const std::string control = std::string("case/") + kControlFileName;
+  std::vector<std::string> lines = lines_of(read_file(control));
   edit(lines);
-  write_file("case/InputModelInf.txt", joined(lines));
+  write_file(control, joined(lines));
 }
 
 // The records of the big-endian framed input field file, record 0 first,

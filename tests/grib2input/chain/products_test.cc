@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "format/chain_names.h"
 #include "grib2input/e2e/e2e_support.h"
 #include "support/temp_dir.h"
 
@@ -110,15 +111,8 @@ void write(const std::string& path, const Encoding& e, const Field& f, const Sou
   ASSERT_EQ(codes_set_long(h, "dataTime", e.time), 0);
   ASSERT_EQ(codes_set_long(h, "step", e.step), 0);
   // The sample's grid, 2.5 degrees, rows from 90 N southward.
-  ASSERT_EQ(codes_set_long(h, "Ni", 144), 0);
-  ASSERT_EQ(codes_set_long(h, "Nj", 73), 0);
-  ASSERT_EQ(codes_set_long(h, "jScansPositively", 0), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", 90), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", -90), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", e.from_180w ? -180 : 0), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", e.from_180w ? 177.5 : 357.5), 0);
-  ASSERT_EQ(codes_set_double(h, "iDirectionIncrementInDegrees", 2.5), 0);
-  ASSERT_EQ(codes_set_double(h, "jDirectionIncrementInDegrees", 2.5), 0);
+  ASSERT_NO_FATAL_FAILURE(
+      set_grid(h, {144, 73, 90, -90, e.from_180w ? -180.0 : 0.0, e.from_180w ? 177.5 : 357.5, 2.5}));
   std::vector<double> v(s.values.size());
   for (std::size_t r = 0; r < 73; ++r)
     for (std::size_t c = 0; c < 144; ++c) {
@@ -301,7 +295,7 @@ TEST(ProductTables, EachTableConvertsItsProductsEncodingAndTheCheckerPassesIt) {
     // Only q is derived: none of these files has it, since the sample has none.
     EXPECT_NE(fe.out.find("note: q: no message"), std::string::npos) << fe.out;
     EXPECT_EQ(fe.out.find("note:", fe.out.find("note:") + 1), std::string::npos) << fe.out;
-    RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", "stdin.txt");
+    RunResult conv = run(INPUT2MODELDATA_BIN, {}, "case", kStandardInputFileName);
     ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
     RunResult check = run(INSPECT_WORK_FILE_BIN, {"--check", "fields_2011101100.bin.MULwrk"}, "case");
     EXPECT_EQ(check.status, 0) << check.out << check.err;

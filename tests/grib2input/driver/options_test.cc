@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/version.h"
+#include "format/chain_names.h"
+#include "format/exit_status.h"
 #include "grib2input/driver/entry.h"
-#include "grib2input/errors.h"
 #include "grib2input/read/table_file.h"
 
 namespace i2m::grib {
@@ -122,6 +124,22 @@ TEST(Options, UsageErrorsExitWithStatusTwoAndHelpWithZero) {
     EXPECT_EQ(hout.str(), kUsage) << word;
     EXPECT_EQ(herr.str(), "") << word;
   }
+}
+
+TEST(Options, HelpNamesTheCaseAndTheStatusesAsTheHomesDo) {
+  const std::string help = kUsage;
+  const std::string ok = std::to_string(front_end_status::kOk),
+                    trouble = std::to_string(front_end_status::kTrouble);
+  for (const std::string& says : {
+           "Writes " + std::string(kControlFileName) + ", " + kDateFileName + ", " +
+               field_file_name("YYYYMMDDHH") + " and " + kStandardInputFileName + ";",
+           "Input2ModelData < " + std::string(kStandardInputFileName) + "\n",
+           ok + " case written",
+           std::to_string(front_end_status::kMemory) + " out of memory",
+           trouble + " bad usage",
+           "--list-times " + ok + "\nevery file listed, " + trouble + " some file could not be",
+       })
+    EXPECT_NE(help.find(says), std::string::npos) << says;
 }
 
 TEST(Options, VersionAndCheckOptionsReadNoGribFile) {

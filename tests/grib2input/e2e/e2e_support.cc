@@ -17,9 +17,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   const fs::path cwd = fs::current_path();
   fs::current_path(dir);
   const std::string input = stdin_path == "/dev/null" ? std::string() : i2m::testing::read_file(stdin_path);
-  i2m::testing::RunResult child = i2m::testing::run_binary(program, input, args);
+  RunResult child = i2m::testing::run_binary(program, input, args);
   fs::current_path(cwd);
-  return {child.status, child.out, child.err};
+  return child;
 }
 
 std::optional<std::string> sample(const std::string& name) {
@@ -84,6 +84,18 @@ GribField read_grib(const std::string& path, const Select& select) {
   for (const auto& [key, want] : select) what += key + "=" + want + " ";
   EXPECT_EQ(found, 1) << what << "in " << path;
   return out;
+}
+
+void set_grid(codes_handle* h, const GridKeys& g) {
+  ASSERT_EQ(codes_set_long(h, "Ni", g.ni), 0);
+  ASSERT_EQ(codes_set_long(h, "Nj", g.nj), 0);
+  ASSERT_EQ(codes_set_long(h, "jScansPositively", g.lat_first < g.lat_last ? 1 : 0), 0);
+  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", g.lat_first), 0);
+  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", g.lat_last), 0);
+  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", g.lon_first), 0);
+  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", g.lon_last), 0);
+  ASSERT_EQ(codes_set_double(h, "iDirectionIncrementInDegrees", g.step), 0);
+  ASSERT_EQ(codes_set_double(h, "jDirectionIncrementInDegrees", g.step), 0);
 }
 
 FieldFile::FieldFile(const std::string& path, std::size_t nx, std::size_t ny)

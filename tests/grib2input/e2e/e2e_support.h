@@ -3,18 +3,18 @@
 // a reader of the big-endian input field file.
 #pragma once
 
+#include <eccodes.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/run_binary.h"
+
 namespace i2m::grib::testing {
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using i2m::testing::RunResult;
 
 // Runs `program` with `args` in directory `dir`, standard input from
 // `stdin_path` (or /dev/null), and collects its output and exit status.
@@ -38,6 +38,17 @@ using Select = std::vector<std::pair<std::string, std::string>>;
 // The field of the only message in `path` whose keys have the selected
 // values. Fails the test when there is not exactly one.
 GribField read_grib(const std::string& path, const Select& select);
+
+// The regular latitude-longitude grid of a message a test writes, in
+// degrees, one step both ways.
+struct GridKeys {
+  long ni = 0, nj = 0;
+  double lat_first = 0, lat_last = 0, lon_first = 0, lon_last = 0, step = 0;
+};
+
+// Sets the grid keys of `h`; its rows run south to north when lat_first is
+// the southernmost. Fails the test when ecCodes refuses one.
+void set_grid(codes_handle* h, const GridKeys& g);
 
 // A framed big-endian record file, one record per horizontal field.
 class FieldFile {

@@ -3,7 +3,6 @@
 // from ecCodes' own decoding of the same message.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <eccodes.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -290,15 +289,7 @@ void add_message(const std::string& path, const char* sample_name, const Setting
   for (const auto& [key, value] : keys) ASSERT_EQ(codes_set_long(h, key, value), 0) << key;
   ASSERT_EQ(codes_set_long(h, "dataDate", date), 0);
   ASSERT_EQ(codes_set_long(h, "dataTime", 1800), 0);
-  ASSERT_EQ(codes_set_long(h, "Ni", kNi), 0);
-  ASSERT_EQ(codes_set_long(h, "Nj", kNj), 0);
-  ASSERT_EQ(codes_set_long(h, "jScansPositively", g.lat_first < g.lat_last ? 1 : 0), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfFirstGridPointInDegrees", g.lat_first), 0);
-  ASSERT_EQ(codes_set_double(h, "latitudeOfLastGridPointInDegrees", g.lat_last), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfFirstGridPointInDegrees", g.lon_first), 0);
-  ASSERT_EQ(codes_set_double(h, "longitudeOfLastGridPointInDegrees", g.lon_last), 0);
-  ASSERT_EQ(codes_set_double(h, "iDirectionIncrementInDegrees", 5), 0);
-  ASSERT_EQ(codes_set_double(h, "jDirectionIncrementInDegrees", 5), 0);
+  ASSERT_NO_FATAL_FAILURE(set_grid(h, {kNi, kNj, g.lat_first, g.lat_last, g.lon_first, g.lon_last, 5}));
   ASSERT_EQ(codes_set_long(h, "bitsPerValue", 24), 0);
   std::vector<double> v;
   for (long r = 0; r < kNj; ++r)
@@ -413,8 +404,10 @@ TEST(Grib1Case, TimesThatDifferOnlyInTheYearAreTwoTimes) {
   RunResult list = run(GRIB2INPUT_BIN, {"--list-times", "a.grib1", "b.grib1", "ab.grib1"});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out,
-            "time\t2020011518\t1\t2664\ta.grib1\ntime\t2019011518\t1\t2664\tb.grib1\n"
-            "time\t2020011518\t1\t2664\tab.grib1\ntime\t2019011518\t1\t2664\tab.grib1\n");
+            "time\t2020011518\t1\t2664\ta.grib1\nreference\t2020011518\t2020011518\ta.grib1\n"
+            "time\t2019011518\t1\t2664\tb.grib1\nreference\t2019011518\t2019011518\tb.grib1\n"
+            "time\t2020011518\t1\t2664\tab.grib1\nreference\t2020011518\t2020011518\tab.grib1\n"
+            "time\t2019011518\t1\t2664\tab.grib1\nreference\t2019011518\t2019011518\tab.grib1\n");
 }
 
 TEST(Grib1Case, NcepStyleWithParameterNumbersAndSoilLayers) {

@@ -1,7 +1,6 @@
 // grib2input on an operator's bad day: inputs that could block it, a kill
 // or a full disk while it writes its case, too little memory for its
 // decoder.
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -193,7 +192,9 @@ TEST(Robustness, AnyNameAFileSystemAllowsWorks) {
   }
   RunResult list = run(GRIB2INPUT_BIN, {"--list-times", "g\xff\xfe.grb"});
   EXPECT_EQ(list.status, 0) << list.out;
-  EXPECT_EQ(list.out, "time\t2011101100\t308\t10512\tg\xff\xfe.grb\n");
+  EXPECT_EQ(
+      list.out,
+      "time\t2011101100\t308\t10512\tg\xff\xfe.grb\nreference\t2011101100\t2011100800\tg\xff\xfe.grb\n");
 }
 
 // A table is read only when it is a regular file: a FIFO without a writer,

@@ -20,10 +20,6 @@ Fixture northern() { return balanced_fixture(8, 7, 30000, 4000); }
 Fixture southern() { return balanced_fixture(8, 7, -54000, 4000); }
 
 // Records (nz = 3): uw 1-3, vw 4-6, ht 7-9.
-void each_point(Fixture& f, int64_t record, const std::function<float(float)>& change) {
-  for (int32_t j = 1; j <= f.ny; ++j)
-    for (int32_t i = 1; i <= f.nx; ++i) f.at(record, i, j) = change(f.at(record, i, j));
-}
 
 TEST(BalanceChecks, BalancedWindsPassInBothHemispheres) {
   for (const auto& [what, fixture] : {std::pair{"north", northern()}, std::pair{"south", southern()}}) {

@@ -1,6 +1,7 @@
 #include "checks/checked.h"
 
 #include "inspect/checks/content_checks.h"
+#include "inspect/input/gdsinfo.h"
 #include "support/temp_dir.h"
 
 namespace i2m::inspect::testing {

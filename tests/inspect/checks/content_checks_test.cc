@@ -19,8 +19,7 @@ const std::string kBalanceSkipped =
     " from the equator with neighbours on all four sides; the check needs 20";
 
 void fill(Fixture& f, int64_t record, float v) {
-  for (int32_t j = 1; j <= f.ny; ++j)
-    for (int32_t i = 1; i <= f.nx; ++i) f.at(record, i, j) = v;
+  each_point(f, record, [v](float) { return v; });
 }
 
 // Records of the fixture (nz = 3): ht 7-9, qnew2 10-12, tp 13-15, slots 16-27.
@@ -85,10 +84,6 @@ TEST(ContentChecks, EachSpoilNamesItsCheck) {
 // A whole level or layer a little off passes every check of a point, and
 // fails the check of its median; each case gives every failing line.
 TEST(ContentChecks, LevelWideFaultsNameTheirLevel) {
-  const auto each_point = [](Fixture& f, int64_t record, const std::function<float(float)>& change) {
-    for (int32_t j = 1; j <= f.ny; ++j)
-      for (int32_t i = 1; i <= f.nx; ++i) f.at(record, i, j) = change(f.at(record, i, j));
-  };
   const struct {
     const char* what;
     std::function<void(Fixture&)> spoil;

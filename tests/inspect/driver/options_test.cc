@@ -1,6 +1,12 @@
 #include "inspect/driver/options.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+
+#include "common/failure.h"
+#include "format/chain_names.h"
+#include "format/exit_status.h"
 
 namespace i2m::inspect {
 namespace {
@@ -29,6 +35,19 @@ TEST(ParseOptions, FilesAndTheirDefault) {
   // Help ends the reading of the command line.
   EXPECT_TRUE(parse_options({"--help", "--nonsense"}).help);
   EXPECT_TRUE(parse_options({"--version", "--nonsense"}).version);
+}
+
+TEST(ParseOptions, HelpNamesTheDefaultAndTheStatusesAsTheHomesDo) {
+  const std::string help = kUsage;
+  const std::pair<int, const char*> statuses[] = {
+      {inspect_status::kOk, "every check passes"},
+      {inspect_status::kFailed, "the files can be read but a check fails"},
+      {inspect_status::kTrouble, "trouble"},
+  };
+  for (const auto& [status, says] : statuses)
+    EXPECT_NE(help.find("\n  " + std::to_string(status) + "  " + says), std::string::npos) << says;
+  EXPECT_NE(help.find("GDSINFO_FILE defaults to " + grid_description_name("WORK_FILE") + "."),
+            std::string::npos);
 }
 
 TEST(ParseOptions, EveryFormOfAValue) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "inspect/e2e/python_json.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -204,16 +205,13 @@ TEST(CompareEndToEnd, AFileThatCannotBeReadIsTrouble) {
 }
 
 TEST(CompareEndToEnd, JsonDocumentParses) {
-  const std::string python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << python << " not installed";
+  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " not installed";
   ScopedTempDir dir;
   write_pair([](Fixture& f) { f.at(14, 2, 3) += 0.5f, f.at(14, 1, 1) = -99999.0f; }, {});
   RunResult r =
       run_binary(kBinary, "", {"--compare", "--json", "--tolerance=abs=0.1", "a.MULwrk", "b.MULwrk"});
   EXPECT_EQ(r.status, 1);
   const std::string script =
-      "import json, sys\n"
-      "d = json.load(sys.stdin)\n"
       "print(d['program'], d['a']['work_file'], d['b']['grid_file'], d['status'], d['same'])\n"
       "print(d['tolerances'], d['layout'], d['values_compared'], d['records_compared'], "
       "d['records_differing'])\n"
@@ -222,7 +220,7 @@ TEST(CompareEndToEnd, JsonDocumentParses) {
       "print(x['largest'], x['i'], x['j'], x['relative_i'], x['missing_a_only'], x['missing_b_only'])\n"
       "print(d['verdict'])\n"
       "print(x['message'])\n";
-  RunResult py = run_binary(python, r.out, {"-c", script});
+  RunResult py = python_on_json(r.out, script);
   ASSERT_EQ(py.status, 0) << py.err << r.out;
   EXPECT_EQ(py.out,
             "inspect_work_file a.MULwrk b.MULwrk.gdsinfo 1 False\n"

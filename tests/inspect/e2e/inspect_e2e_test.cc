@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fixture.h"
+#include "inspect/e2e/python_json.h"
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +24,7 @@ namespace i2m::inspect::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using i2m::testing::lines_of;
 using i2m::testing::read_file;
 using i2m::testing::run_binary;
 using i2m::testing::RunResult;
@@ -30,18 +33,6 @@ using i2m::testing::write_file;
 
 const std::string kBinary = INSPECT_BINARY;
 const std::string kTry = "Try 'inspect_work_file --help' for more information.\n";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> r;
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    r.push_back(text.substr(p, e - p));
-    p = e + 1;
-  }
-  return r;
-}
 
 std::string optional_file(const fs::path& p, const std::string& fallback) {
   return fs::exists(p) ? read_file(p.string()) : fallback;
@@ -251,16 +242,13 @@ TEST(InspectEndToEnd, LastPointAtOddsWithTheSteps) {
 // What a workflow manager does with the document: parse it with Python's own
 // reader and look at the members.
 TEST(InspectEndToEnd, JsonDocumentParses) {
-  const std::string python = "/usr/bin/python3";
-  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
+  if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " not installed";
   ScopedTempDir dir;
   write_fixture(synthetic_fixture(), "fx.MULwrk");
   RunResult r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, read_file(std::string(INSPECT_GOLDEN_DIR) + "/check.err"));
   const std::string script =
-      "import json, sys\n"
-      "d = json.load(sys.stdin)\n"
       "print(d['program'], d['work_file'], d['grid_file'], d['status'], d['passed'], d['failed_checks'])\n"
       "g = d['grid']\n"
       "print(g['nx'], g['ny'], g['nz'], g['records'], g['record_bytes'], g['kgds'][19], g['latitude'])\n"
@@ -268,7 +256,7 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
       "for c in d['checks']:\n"
       "    if not c['passed']: print(c['message'])\n"
       "print(sum(c['passed'] for c in d['checks']), len(d['warnings']))\n";
-  RunResult py = run_binary(python, r.out, {"-c", script});
+  RunResult py = python_on_json(r.out, script);
   ASSERT_EQ(py.status, 0) << py.err << r.out;
   EXPECT_EQ(
       py.out,
@@ -284,17 +272,14 @@ TEST(InspectEndToEnd, JsonDocumentParses) {
   write_file("fx.MULwrk", read_file("fx.MULwrk") + "x");
   r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
   EXPECT_EQ(r.status, 1);
-  py = run_binary(
-      python, r.out,
-      {"-c", "import json, sys\nd = json.load(sys.stdin)\nprint(d['status'], d['checks'][0]['check'])"});
+  py = python_on_json(r.out, "print(d['status'], d['checks'][0]['check'])");
   EXPECT_EQ(py.out, "1 layout\n") << r.out;
 }
 
 // A passing check of a layer or a level gives its worst value in the
 // document as a failing one does: the checks of a point with where it is.
 TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
-  const std::string python = "/usr/bin/python3";
-  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
+  if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " not installed";
   ScopedTempDir dir;
   // 8 x 7 points from 30N, 20W, 4 and 5 degrees apart; balanced_fixture
   // makes the 850 hPa heights 1350 m - 5 m per degree north + 3 m per degree
@@ -303,8 +288,6 @@ TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
   RunResult r = run_binary(kBinary, "", {"--json", "fx.MULwrk"});
   EXPECT_EQ(r.status, 0);
   const std::string script =
-      "import json, sys\n"
-      "d = json.load(sys.stdin)\n"
       "point = {'height order', 'thickness', 'saturation'}\n"
       "level = {'thickness median', 'lapse', 'height step', 'wind speed', 'geostrophic speed',\n"
       "         'geostrophic angle'}\n"
@@ -315,7 +298,7 @@ TEST(InspectEndToEnd, JsonGivesTheWorstOfPassingLayerAndLevelChecks) {
       "print(sorted({c['check'] for c in d['checks'] if c['check'] in point | level}))\n"
       "c = d['checks'][[c['check'] for c in d['checks']].index('height order')]\n"
       "print(c['level'], c['worst'], c['i'], c['j'])\n";
-  RunResult py = run_binary(python, r.out, {"-c", script});
+  RunResult py = python_on_json(r.out, script);
   ASSERT_EQ(py.status, 0) << py.err << r.out;
   EXPECT_EQ(
       py.out,
@@ -384,7 +367,7 @@ TEST(InspectEndToEnd, AFifoSwappedInAtTheOpenIsRefused) {
     write_fixture(synthetic_fixture(), "b.MULwrk");
     // A sanitized tool would refuse a library loaded ahead of its runtime.
     std::vector<std::string> args = {
-        std::string("LD_PRELOAD=") + INSPECT_FIFO_SHIM, "I2M_FIFO_AT=" + c.swapped,
+        std::string("LD_PRELOAD=") + I2M_FAULT_SHIM, "I2M_FAULT_FIFO=" + c.swapped,
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0",
         kBinary};
@@ -400,7 +383,6 @@ TEST(InspectEndToEnd, AFifoSwappedInAtTheOpenIsRefused) {
 // one line: a control character in it shows as \xHH, other bytes as they are;
 // the JSON document holds the name itself, U+FFFD for a byte that is not UTF-8.
 TEST(InspectEndToEnd, AnyNameWorksAndStaysOnItsLine) {
-  const std::string python = "/usr/bin/python3";
   const struct {
     std::string name, shown, json;
   } cases[] = {
@@ -444,10 +426,9 @@ TEST(InspectEndToEnd, AnyNameWorksAndStaysOnItsLine) {
                     ".gdsinfo: kgds(7) = 12400 is not kgds(4) + (ny - 1) * kgds(10) = 12000")
           << option;
     }
-    if (!fs::exists(python)) continue;
+    if (!fs::exists(kPython)) continue;
     r = run_binary(kBinary, "", {"--json", "--", c.name});
-    RunResult py = run_binary(python, r.out,
-                              {"-c", "import json, sys\nprint(ascii(json.load(sys.stdin)['work_file']))"});
+    RunResult py = python_on_json(r.out, "print(ascii(d['work_file']))");
     EXPECT_EQ(py.out, c.json + "\n") << py.err;
   }
 }

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "format/chain_names.h"
 #include "format/constants.h"
 #include "format/grid_description.h"
 #include "format/input_records.h"
+#include "inspect/e2e/python_json.h"
+#include "support/lines.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +30,7 @@ namespace i2m::inspect::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using i2m::testing::lines_of;
 using i2m::testing::read_file;
 using i2m::testing::run_binary;
 using i2m::testing::RunResult;
@@ -94,7 +98,7 @@ RealCase converted(const char* sample, const char* window, const InputEdit& edit
   fs::current_path("case");
   for (const auto& e : fs::directory_iterator("."))
     if (edit && e.path().extension() == ".bin") edit_input(e.path().string(), edit);
-  const RunResult conv = run_binary(i2m::testing::converter_path(), read_file("stdin.txt"));
+  const RunResult conv = run_binary(i2m::testing::converter_path(), read_file(kStandardInputFileName));
   EXPECT_EQ(conv.status, 0) << conv.err;
   for (const auto& e : fs::directory_iterator(".")) {
     if (e.path().extension() == ".MULwrk") c.work = read_file(e.path().string());
@@ -162,31 +166,20 @@ RunResult inspected(const RealCase& c, const Spoil& spoil, const std::vector<std
   return run_binary(INSPECT_BINARY, "", all);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> r;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
-}
-
 // Every real case has most of its levels judged, and passes.
 TEST_F(RealCases, BalanceIsJudgedAndHolds) {
-  const std::string python = "/usr/bin/python3";
-  if (!fs::exists(python)) GTEST_SKIP() << python << " not installed";
+  if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " not installed";
   for (const RealCase& c : cases_) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     const RunResult r = inspected(c, {}, {"--json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const RunResult py = run_binary(
-        python, r.out,
-        {"-c",
-         "import json, sys\n"
-         "d = json.load(sys.stdin)\n"
-         "for name in ('geostrophic speed', 'geostrophic angle'):\n"
-         "    c = [x for x in d['checks'] if x['check'] == name]\n"
-         "    print(name, len(c), all(x['passed'] for x in c), all(x['worst'] is not None for x in c))\n"});
+    const RunResult py = python_on_json(
+        r.out,
+        "for name in ('geostrophic speed', 'geostrophic angle'):\n"
+        "    c = [x for x in d['checks'] if x['check'] == name]\n"
+        "    print(name, len(c), all(x['passed'] for x in c), all(x['worst'] is not None for x in c))\n");
     ASSERT_EQ(py.status, 0) << py.err;
     // Of the 22 levels from 850 hPa up the two northern windows have 19 or 20
     // judged, the southern windows, with only 20S to 40S, 11 and 13.

@@ -1,5 +1,5 @@
 """The Python programs' names and statuses are the chain's: the module holds
-exactly the rows of the table every side is checked against."""
+exactly the Python side's rows of the table every side is checked against."""
 import pathlib
 
 from i2m_common import chain
@@ -8,10 +8,12 @@ TABLE = pathlib.Path(__file__).resolve().parents[2] / "format" / "chain_names.ts
 
 
 def rows():
+    """The table's rows that the Python side spells."""
     for line in TABLE.read_text(encoding="utf-8").splitlines():
         if line and not line.startswith("#"):
-            kind, key, value = line.split("\t")
-            yield kind, key, value
+            kind, key, value, sides = line.split("\t")
+            if "python" in sides.split(","):
+                yield kind, key, value
 
 
 def test_the_module_holds_the_tables_facts_and_no_other():

@@ -120,15 +120,37 @@ def test_a_file_that_shrinks_while_it_is_drawn_is_status_2(here, capsys, monkeyp
     assert sorted(os.listdir(here)) == ["fx.MULwrk", "fx.MULwrk.gdsinfo"]
 
 
-def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch):
+def _made_without_memory():
+    # As the interpreter reports a MemoryError while it makes a class.
+    e = RuntimeError("Error calling __set_name__ on 'deprecate_privatize_attribute' instance")
+    e.__cause__ = MemoryError("Out of memory interning an attribute name")
+    return e
+
+
+# The shapes in which the interpreter and the libraries report that memory ran out.
+@pytest.mark.parametrize("error", [MemoryError(), _made_without_memory(),
+                                   RuntimeError("In FT2Font: Can not load face (out of memory; error code 0x40)")],
+                         ids=["MemoryError", "class", "FreeType"])
+def test_out_of_memory_is_one_line_and_status_1(here, capsys, monkeypatch, error):
     import i2m_view.plot
 
     def exhausted(*_args, **_options):
-        raise MemoryError()
+        raise error
 
     monkeypatch.setattr(i2m_view.plot, "plot_map", exhausted)
     assert status_of(["map", "fx.MULwrk", "lsm"]) == 1
     assert capsys.readouterr().err == "i2m-view: out of memory\n"
+
+
+def test_other_library_errors_are_not_out_of_memory(here, monkeypatch):
+    import i2m_view.plot
+
+    def plot_map(*_args, **_options):
+        raise RuntimeError("In FT2Font: Could not set the fontsize (invalid argument; error code 0x6)")
+
+    monkeypatch.setattr(i2m_view.plot, "plot_map", plot_map)
+    with pytest.raises(RuntimeError, match="fontsize"):
+        main(["map", "fx.MULwrk", "lsm"])
 
 
 def test_a_bad_adate_is_a_warning_line(here, capsys):
@@ -172,16 +194,28 @@ def test_a_full_disk_leaves_the_earlier_output(here, tmp_path_factory):
                                      ["profile", "fx.MULwrk", "-p", "2,2", "-o", "x.png"],
                                      ["export", "fx.MULwrk", "--time", "2011101100", "-o", "x.nc"]])
 def test_under_an_address_space_limit_it_draws_or_says_out_of_memory(here, tmp_path_factory, command):
+    """At a few limits, then at each MiB around the least limit that draws,
+    found by bisection, where a run that starts runs out of room last; with
+    OpenBLAS asked for threads."""
     script = programs.make(tmp_path_factory.mktemp("bin"))
-    seen = set()
-    for mib in (60, 200, 260, 300, 330, 1000):
-        done = programs.run(script, command, here, limit=(resource.RLIMIT_AS, mib << 20), timeout=30)
+
+    def draws(mib):
+        done = programs.run(script, command, here, env={"OPENBLAS_NUM_THREADS": "8"},
+                            limit=(resource.RLIMIT_AS, mib << 20), timeout=60)
         if done.returncode == 0:
             assert done.stdout == command[-1] + "\n"
-        else:
-            assert (done.returncode, done.stdout, done.stderr) == (1, "", "i2m-view: out of memory\n"), mib
-        seen.add(done.returncode)
-    assert seen == {0, 1}
+            return True
+        assert (done.returncode, done.stdout, done.stderr) == (1, "", "i2m-view: out of memory\n"), mib
+        return False
+
+    drawn = {mib: draws(mib) for mib in (60, 200, 260, 300, 330, 1000)}
+    assert not drawn[60] and drawn[1000]
+    low, high = 60, 1000
+    while high - low > 1:
+        middle = (low + high) // 2
+        low, high = (low, middle) if draws(middle) else (middle, high)
+    for mib in range(high - 4, high + 8):
+        draws(mib)
 
 
 def test_the_program_keeps_openblas_to_one_thread_unless_told(tmp_path):

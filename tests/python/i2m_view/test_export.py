@@ -77,13 +77,44 @@ def test_cdo_joins_the_times_and_lists_every_field_with_its_unit(exports, tmp_pa
     info = subprocess.run([cdo, "sinfon", exports[0]], **run)
     assert "Warning" not in info.stderr
     names = [line.split(":")[-1].strip() for line in info.stdout.splitlines() if "instant" in line]
+    # The reference time is one value per time to CDO, which it carries as data.
     assert names == sorted(["uw", "vw", "ht", "qnew2", "tp", "lsm", "mslp", "psfc", "topo", "soilt1", "soilm1",
-                            "soilt2", "soilm2", "soilt3", "soilm3", "soilt4", "soilm4"])
-    shown = [subprocess.run([cdo, "-s", what, exports[0]], **run).stdout.split() for what in ("showname", "showunit")]
+                            "soilt2", "soilm2", "soilt3", "soilm3", "soilt4", "soilm4", "forecast_reference_time"])
+    fields = ["-delname,forecast_reference_time", exports[0]]
+    shown = [subprocess.run([cdo, "-s", what, *fields], **run).stdout.split() for what in ("showname", "showunit")]
     assert dict(zip(*shown)) == {"uw": "m/s", "vw": "m/s", "ht": "m", "qnew2": "kg/kg", "tp": "K", "lsm": "1",
                                  "mslp": "hPa", "psfc": "hPa", "topo": "m", "soilt1": "K", "soilm1": "1",
                                  "soilt2": "K", "soilm2": "1", "soilt3": "K", "soilm3": "1", "soilt4": "K",
                                  "soilm4": "1"}
+
+
+# Two times of two forecasts: 72 h after one reference time, 6 h after the next.
+FORECASTS = (("2011101100", "2011100800", 72), ("2011101106", "2011101100", 6))
+
+
+def test_merges_keep_each_times_reference_time_and_forecast_period(work_file, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    names = []
+    for valid, reference, _ in FORECASTS:
+        names.append(f"fx{valid}.nc")
+        assert main(["export", "fx.MULwrk", "--time", valid, "--reference-time", reference, "-o", names[-1]]) == 0
+    run = dict(cwd=tmp_path, capture_output=True, text=True, check=True)
+    assert subprocess.run([tool("cdo"), "mergetime", *names, "cdo.nc"], **run).stderr.count("Warning") == 0
+    subprocess.run([tool("ncrcat"), *names, "nco.nc"], **run)
+    want_references = [np.datetime64(f"{r[:4]}-{r[4:6]}-{r[6:8]}T{r[8:]}", "ns") for _, r, _ in FORECASTS]
+    want_periods = [np.timedelta64(h, "h") for _, _, h in FORECASTS]
+    # CDO keeps the forecast period under its own name, leadtime.
+    for merged, period in (("cdo.nc", "leadtime"), ("nco.nc", "forecast_period")):
+        with xr.open_dataset(tmp_path / merged) as ds:
+            np.testing.assert_array_equal(ds["forecast_reference_time"].values, want_references, merged)
+            np.testing.assert_array_equal(ds[period].values, want_periods, merged)
+    with xr.open_mfdataset(names) as joined:
+        assert {"forecast_reference_time", "forecast_period"} <= set(joined.coords)
+        assert joined["forecast_reference_time"].dims == joined["forecast_period"].dims == ("time",)
+        np.testing.assert_array_equal(joined["forecast_period"].values, want_periods)
+    with netCDF4.Dataset(tmp_path / names[0]) as nc:
+        assert (nc["forecast_period"].standard_name, nc["forecast_period"].units) == ("forecast_period", "hours")
+        assert nc["forecast_reference_time"].dimensions == ("time",)
 
 
 def test_ncrcat_joins_the_times(exports, tmp_path):
@@ -103,3 +134,18 @@ def test_python_call_takes_adate_and_writes_whole(work_file, tmp_path):
         assert "forecast_reference_time" not in back
         assert f": i2m_view.export({str(work_file)!r}, {str(out)!r}) (i2m-view " in back.attrs["history"]
     assert sorted(os.listdir(tmp_path)) == ["adate.txt", "fx.MULwrk", "fx.MULwrk.gdsinfo", "fx.nc"]
+
+
+# The NetCDF library failing on the image in memory, as it does when memory
+# runs out: at its start or while it writes.
+@pytest.mark.parametrize("error", [OSError(-33, "NetCDF: Not a valid ID"), RuntimeError("NetCDF: HDF error")])
+def test_the_library_failing_in_memory_is_out_of_memory(work_file, tmp_path, monkeypatch, capsys, error):
+    monkeypatch.chdir(tmp_path)
+
+    def failing(*_args, **_kwargs):
+        raise error
+
+    monkeypatch.setattr(netCDF4, "Dataset", failing)
+    assert main(["export", "fx.MULwrk", "--time", "2011101100", "-o", "fx.nc"]) == 1
+    assert capsys.readouterr().err == "i2m-view: out of memory\n"
+    assert sorted(os.listdir(tmp_path)) == ["fx.MULwrk", "fx.MULwrk.gdsinfo"]

@@ -72,6 +72,8 @@ def test_gshhg_borders_and_the_resolution_of_a_chart():
 @pytest.mark.parametrize("table, depths", [
     ("gfs", {"soilt1": (0, 40), "soilm2": (0, 40), "soilt3": (40, 200), "soilm4": (40, 200)}),
     ("ecmwf", {"soilt1": (0, 28), "soilm2": (0, 28), "soilt3": (28, 289), "soilm4": (28, 289)}),
+    ("era5", {"soilt1": (0, 28), "soilm2": (0, 28), "soilt3": (28, 289), "soilm4": (28, 289)}),
+    ("ifs-open", {"soilt1": (0, 28), "soilm2": (0, 28), "soilt3": (28, 289), "soilm4": (28, 289)}),
 ])
 def test_soil_layers_are_named_by_the_mapping_table(table, depths):
     found = soil.layer_depths(table)
@@ -84,8 +86,12 @@ def test_a_table_of_ones_own_and_one_that_is_not_there(tmp_path):
     own.write_text("soilt12 t depthBelowLandLayer 0-5 - -\nsoilt12 t depthBelowLandLayer 5-15 - -\n")
     assert soil.layer_depths(str(own)) == {"soilt1": (0, 15), "soilt2": (0, 15)}
     with pytest.raises(soil.TableError, match=r"--table nosuch: no shipped table of that name \(there are: "
-                                              r"ecmwf, gfs\)"):
+                                              r"ecmwf, era5, gfs, ifs-open\)"):
         soil.layer_depths("nosuch")
-    own.write_text("soilm34 w x deep - -\n")
-    with pytest.raises(soil.TableError, match="line 1: soil layer 'deep' is not TOP-BOTTOM in cm"):
-        soil.layer_depths(str(own))
+    own.write_text("soilt12 sot * 1:0-7 - -\nsoilt12 sot * 2:7-28 - -\n")
+    assert soil.layer_depths(str(own)) == {"soilt1": (0, 28), "soilt2": (0, 28)}
+    for layer in ("deep", "x:0-7", "1:deep"):
+        own.write_text(f"soilm34 w x {layer} - -\n")
+        message = f"line 1: soil layer '{layer}' is not TOP-BOTTOM or N:TOP-BOTTOM in cm"
+        with pytest.raises(soil.TableError, match=message):
+            soil.layer_depths(str(own))

@@ -138,6 +138,33 @@ def test_adate_that_is_no_regular_file_is_ignored_without_waiting(work_file, tmp
     assert "time" not in ds.dims
 
 
+@pytest.mark.parametrize("files, time, reference", [
+    # A batch's pair: both time files beside it.
+    ({"adate.txt": "2011101106\n", "reftime.txt": "2011100806\n"}, None, "2011-10-08T06"),
+    # The reference time belongs to the valid time beside it, not to one given.
+    ({"adate.txt": "2011101106\n", "reftime.txt": "2011100806\n"}, "2011101112", None),
+    ({"reftime.txt": "2011100806\n"}, None, None),
+])
+def test_the_reference_time_comes_with_the_valid_time_beside_the_pair(work_file, tmp_path, files, time, reference):
+    for name, text in files.items():
+        (tmp_path / name).write_text(text)
+    ds = open_work_file(work_file, time=time)
+    if reference is None:
+        assert "forecast_reference_time" not in ds.variables
+    else:
+        assert ds["forecast_reference_time"].values.tolist() == [np.datetime64(reference, "ns").astype(int)]
+        assert ds["forecast_period"].values.tolist() == [np.timedelta64(72, "h").astype("m8[ns]").astype(int)]
+
+
+def test_a_reference_time_file_that_holds_no_time_is_ignored_with_a_warning(work_file, tmp_path):
+    (tmp_path / "adate.txt").write_text("2011101106\n")
+    (tmp_path / "reftime.txt").write_text("soon\n")
+    with pytest.warns(TimeWarning, match=r"reftime.txt: 'soon' is not a time YYYYMMDDHH"):
+        ds = open_work_file(work_file)
+    assert ds["time"].values[0] == np.datetime64("2011-10-11T06")
+    assert "forecast_reference_time" not in ds.variables
+
+
 def test_a_given_time_wins_over_adate_and_is_checked(work_file, tmp_path):
     (tmp_path / "adate.txt").write_text("2011101106\n")
     assert open_work_file(work_file, time="2012010212")["time"].values[0] == np.datetime64("2012-01-02T12")
