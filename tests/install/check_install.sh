@@ -68,7 +68,10 @@ done
 sbatch_script=$prefix/share/input2modeldata/slurm/convert-array.sbatch
 "$sbatch_script" --version | grep -qx "convert-array.sbatch $("$build/Input2ModelData" --version | cut -d' ' -f2)" ||
   fail "convert-array.sbatch --version: $("$sbatch_script" --version)"
-"$sbatch_script" --help | grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' || fail "convert-array.sbatch --help"
+# The text whole before grep reads it: grep -q ends at its match, and under
+# pipefail a writer cut short by that would fail the check.
+help=$("$sbatch_script" --help)
+grep -q '^Usage: sbatch --array=1-N convert-array.sbatch ' <<< "$help" || fail "convert-array.sbatch --help"
 MANPATH=$prefix/share/man man -w convert-array.sbatch > /dev/null || fail "no man page for convert-array.sbatch"
 
 # The synthetic sample: the installed converter writes what the build's does.
