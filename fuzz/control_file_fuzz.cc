@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The date file is good: every fault is the control file's.
     i2m::fuzz::check_report(e.what(), std::string(i2m::kControlFile) + ": ");
   } catch (const i2m::MemoryError&) {
+  } catch (const i2m::OverflowError&) {
+    // A grid too large to count is refused before the echo, as a run refuses it.
   }
   return 0;
 }
