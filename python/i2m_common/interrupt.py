@@ -23,15 +23,33 @@ class Interrupted(BaseException):
         self.signum = signum
 
 
+# Python runs a handler in the main thread whatever that thread's signal
+# mask, once any thread has taken the signal (a library's worker thread
+# does, as the main thread blocks it): so a held block and the way out are
+# kept from the handler here, not by the mask alone.
+_holding = 0
+_deferred: int | None = None
+_raised = False
+
+
 def _raise(signum: int, _frame: object) -> None:
-    # One at a time: the cleanup on the way out is not cut short by another.
+    global _deferred, _raised
     signal.pthread_sigmask(signal.SIG_BLOCK, ENDING)
+    if _raised:
+        return  # one at a time: the cleanup on the way out is not cut short by another
+    if _holding:
+        if _deferred is None:
+            _deferred = signum
+        return
+    _raised = True
     raise Interrupted(signum)
 
 
 def raise_on_signals() -> None:
     """Makes every signal of ENDING raise Interrupted, but those ignored
     (nohup, a background job), which stay ignored."""
+    global _holding, _deferred, _raised
+    _holding, _deferred, _raised = 0, None, False
     for s in ENDING:
         if signal.getsignal(s) != signal.SIG_IGN:
             signal.signal(s, _raise)
@@ -42,10 +60,17 @@ class held:
     delivered when it ends."""
 
     def __enter__(self) -> None:
+        global _holding
         self.saved = signal.pthread_sigmask(signal.SIG_BLOCK, ENDING)
+        _holding += 1
 
     def __exit__(self, *_exc: object) -> None:
+        global _holding, _deferred, _raised
+        _holding -= 1
         signal.pthread_sigmask(signal.SIG_SETMASK, self.saved)
+        if not _holding and _deferred is not None and not _raised:
+            signum, _deferred = _deferred, None
+            _raise(signum, None)
 
 
 def die(signum: int) -> None:

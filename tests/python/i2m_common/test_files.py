@@ -3,6 +3,7 @@ import os
 import signal
 import stat
 import tempfile
+import threading
 
 import pytest
 
@@ -75,17 +76,52 @@ def signals_raise():
     signal.pthread_sigmask(signal.SIG_SETMASK, mask)
 
 
-@pytest.mark.parametrize("when", ["writing", "just made"])
-def test_a_signal_leaves_no_temporary(tmp_path, monkeypatch, signals_raise, when):
+class _OtherThread:
+    """A thread that does not block the ending signals, as a library's worker
+    thread started before them takes one sent to the process."""
+
+    def __init__(self):
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.stop.wait)
+        self.thread.start()
+
+    def signal(self, signum):
+        """Sends it signum; returns once it has taken it."""
+        r, w = os.pipe()
+        os.set_blocking(w, False)
+        saved = signal.set_wakeup_fd(w)
+        try:
+            signal.pthread_kill(self.thread.ident, signum)
+            os.read(r, 1)
+        finally:
+            signal.set_wakeup_fd(saved)
+            os.close(r)
+            os.close(w)
+
+
+@pytest.fixture
+def other_thread():
+    other = _OtherThread()
+    yield other
+    other.stop.set()
+    other.thread.join()
+
+
+@pytest.mark.parametrize("when", ["writing", "just made", "just made, to another thread"])
+def test_a_signal_leaves_no_temporary(tmp_path, monkeypatch, request, signals_raise, when):
     out = tmp_path / "o.png"
     out.write_text("earlier")
-    if when == "just made":
+    if when.startswith("just made"):
         # The signal comes as the temporary is made, before its name is known.
         made = tempfile.mkstemp
+        other_thread = request.getfixturevalue("other_thread") if when.endswith("thread") else None
 
         def then_signal(*args, **kwargs):
             found = made(*args, **kwargs)
-            os.kill(os.getpid(), signal.SIGTERM)
+            if other_thread:
+                other_thread.signal(signal.SIGTERM)
+            else:
+                os.kill(os.getpid(), signal.SIGTERM)
             return found
 
         monkeypatch.setattr(tempfile, "mkstemp", then_signal)
@@ -94,5 +130,5 @@ def test_a_signal_leaves_no_temporary(tmp_path, monkeypatch, signals_raise, when
             with open(temporary, "w") as f:
                 f.write("half")
             os.kill(os.getpid(), signal.SIGHUP)
-    assert e.value.signum == (signal.SIGTERM if when == "just made" else signal.SIGHUP)
+    assert e.value.signum == (signal.SIGTERM if when.startswith("just made") else signal.SIGHUP)
     assert os.listdir(tmp_path) == ["o.png"] and out.read_text() == "earlier"
