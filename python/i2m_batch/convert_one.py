@@ -128,7 +128,7 @@ class Attempt:
             except OSError as e:
                 log.line(f"{name}: cannot run {argv[0]}: {_why(e)}")
                 raise _Failed(name, CANNOT_RUN, f"cannot run {argv[0]}: {_why(e)}") from None
-            self.stop.children.append((child, GROUP))
+            self.stop.adopt(child, GROUP)
             try:
                 output = child.stderr if stdout else child.stdout
                 assert output is not None

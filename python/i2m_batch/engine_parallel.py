@@ -48,7 +48,7 @@ def _run(convert_one: str, listed: str, jobs: int, hosts: str | None, progress: 
     assert stop.ending is not None
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True,
                              env=dict(os.environ, **{ENDING_VARIABLE: stop.ending}))
-    stop.children.append((child, SESSION))
+    stop.adopt(child, SESSION)
     assert child.stdout is not None
     for raw in child.stdout:
         fields = os.fsdecode(raw).split()

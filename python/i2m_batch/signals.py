@@ -66,6 +66,13 @@ class Stop:
             self._send(child, reach, signal.SIGTERM)
         signal.setitimer(signal.ITIMER_REAL, 2 * GRACE)
 
+    def adopt(self, child: subprocess.Popen[bytes], reach: str) -> None:
+        """Adds CHILD, just started, to those a signal ends, with its REACH; a signal that came while it
+        was being started, after the others were sent theirs, ends it now."""
+        self.children.append((child, reach))
+        if self.signum is not None:
+            self._send(child, reach, signal.SIGTERM)
+
     def _kill(self, _signum: int, _frame: FrameType | None) -> None:
         for child, reach in self.children:
             if reach == SESSION:
