@@ -21,16 +21,16 @@ def run(convert_one: str, listed: str, jobs: int, hosts: str | None, ending: str
     """Runs CONVERT_ONE on each case folder of the list file LISTED, JOBS at a time. A signal that ends
     the batch from outside the driver, to GNU parallel or to a conversion, ends it as if the driver had
     had it: STOP holds it then. ENDING is the batch's ending file, gone before and after."""
-    remove_ending(ending)
+    _remove_ending(ending)
     stop.ending = ending
     try:
         _run(convert_one, listed, jobs, hosts, progress, stop)
     finally:
         stop.ending = None
-        remove_ending(ending)
+        _remove_ending(ending)
 
 
-def remove_ending(ending: str) -> None:
+def _remove_ending(ending: str) -> None:
     try:
         os.unlink(ending)
     except FileNotFoundError:

@@ -65,7 +65,7 @@ class held:
         _holding += 1
 
     def __exit__(self, *_exc: object) -> None:
-        global _holding, _deferred, _raised
+        global _holding, _deferred
         _holding -= 1
         signal.pthread_sigmask(signal.SIG_SETMASK, self.saved)
         if not _holding and _deferred is not None and not _raised:
